@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+/// Process-wide settings, in memory only: every start begins from these values, and the export
+/// dialogs write the user's last choices back so that a dialog built later in the run starts from them.
+namespace Global {
+
+struct General {
+    static int SHOW_INPUT_ROWS_SIZE;
+    static int TRANSACTION_MAX_SIZE;
+    static QStringList TARGET_CORPUS_PATHS;
+};
+
+struct ExportGraph {
+    static QList<int> currentSourceIndexes;
+    static QList<int> currentTargetIndexes;
+    static bool checkBoxUseMultiGraph;
+    static bool radioButtonShowLabels;
+    static bool radioButtonHideLabels;
+};
+
+struct ExportGeo {
+    static QList<int> currentIndexes;
+    static bool radioButtonShowLabels;
+    static bool radioButtonHideLabels;
+};
+
+struct ExportTimeSeries {
+    static int spinBoxSampleNumber;
+    static int comboBoxSampleUnit;
+    static bool radioButtonShowLabels;
+    static bool radioButtonHideLabels;
+};
+
+} // namespace Global
