@@ -1,0 +1,474 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DBHelper.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSortFilterProxyModel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+
+#include <sqlite3.h>
+
+#include "Console.h"
+#include "Global.h"
+#include "SqlConnection.h"
+
+namespace {
+
+const QString kCreateKey = QStringLiteral("\"key\" INTEGER PRIMARY KEY");
+const QString kTempKey = QStringLiteral("\"key\"");
+
+bool copyFileContents(const QString &from, const QString &to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (target.write(chunk) != chunk.size()) {
+            target.cancelWriting();
+            return false;
+        }
+    }
+    if (source.error() != QFileDevice::NoError) {
+        target.cancelWriting();
+        return false;
+    }
+    return target.commit();
+}
+
+} // namespace
+
+DBHelper::DBHelper(const QString &databasePath, const QString &displayName, QObject *parent)
+    : QObject(parent)
+    , m_databasePath(databasePath)
+    , m_displayName(displayName)
+    , m_connectionName(QLatin1String(QSqlDatabase::defaultConnection))
+{
+    openConnection();
+}
+
+DBHelper::~DBHelper()
+{
+    clearModels();
+    closeConnection();
+}
+
+QSqlDatabase DBHelper::database() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+bool DBHelper::openConnection()
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(m_databasePath);
+    if (!SqlConnection::openConfigured(db)) {
+        Console::line(QStringLiteral("%1 database did not open").arg(m_displayName));
+        return false;
+    }
+    return true;
+}
+
+void DBHelper::closeConnection()
+{
+    {
+        QSqlDatabase db = database();
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase DBHelper::connectionFor(const QString &connection) const
+{
+    return QSqlDatabase::database(connection.isEmpty() ? m_connectionName : connection, false);
+}
+
+void DBHelper::setInputSQLModel(QTableView *view)
+{
+    m_inputPager.view = view;
+    m_inputPager.model = attachSQLModelToTableView(view);
+}
+
+void DBHelper::setFilteredSQLModel(QTableView *view)
+{
+    m_filteredPager.view = view;
+    m_filteredPager.model = attachSQLModelToTableView(view);
+}
+
+void DBHelper::setInputHeaders(const QStringList &headers)
+{
+    m_inputColumns.clear();
+    m_inputColumns.reserve(headers.size());
+    for (QString header : headers)
+        m_inputColumns << header.replace(QLatin1Char('~'), QLatin1Char('_'));
+}
+
+QString DBHelper::inputColumnList() const
+{
+    QStringList quoted;
+    quoted.reserve(m_inputColumns.size());
+    for (const QString &column : m_inputColumns)
+        quoted << SqlConnection::quote(column);
+    return quoted.join(QLatin1String(", "));
+}
+
+QString DBHelper::inputPlaceholders() const
+{
+    QStringList marks;
+    marks.reserve(m_inputColumns.size());
+    for (int i = 0; i < m_inputColumns.size(); ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1String(", "));
+}
+
+bool DBHelper::createTable(const QString &table, const QString &keyDeclaration, const QString &connection)
+{
+    const QString quotedTable = SqlConnection::quote(table);
+    executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quotedTable), {}, connection);
+    QString columns = keyDeclaration;
+    if (!m_inputColumns.isEmpty())
+        columns += QStringLiteral(", ") + inputColumnList();
+    QSqlQuery query = executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedTable, columns), {}, connection);
+    return query.isActive();
+}
+
+bool DBHelper::createInputTable(const QString &connection)
+{
+    return createTable(m_inputTable, kCreateKey, connection);
+}
+
+bool DBHelper::createFilteredTable(const QString &connection)
+{
+    return createTable(m_filteredTable, kCreateKey, connection);
+}
+
+bool DBHelper::createTempResults(const QString &connection)
+{
+    return createTable(m_tempResults, kTempKey, connection);
+}
+
+QStringList DBHelper::getInputTableColumns()
+{
+    QStringList columns;
+    // A table-valued pragma lets the table name be bound instead of spliced into the text.
+    QSqlQuery query = executeQuery(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {m_inputTable});
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        if (name != QLatin1String("key"))
+            columns << name;
+    }
+    return columns;
+}
+
+QString DBHelper::showInputTableView(const QString &nav, int limit)
+{
+    return showTablePage(m_inputPager, m_inputTable, m_inputRowsTotal.load(), nav, limit);
+}
+
+QString DBHelper::showFilteredTableView(const QString &nav, int limit)
+{
+    return showTablePage(m_filteredPager, m_filteredTable, m_filteredRowsTotal, nav, limit);
+}
+
+QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit)
+{
+    if (nav == QLatin1String("first")) {
+        pager.offset = 0;
+    } else if (nav == QLatin1String("previous")) {
+        pager.offset = pager.offset - limit <= 0 ? 0 : pager.offset - limit;
+    } else if (nav == QLatin1String("next")) {
+        // The last page begins at the last row and shows it alone.
+        pager.offset = pager.offset + limit >= total ? total - 1 : pager.offset + limit;
+    }
+    if (!pager.model)
+        return QStringLiteral("0");
+    if (pager.view)
+        pager.view->setSortingEnabled(false);
+    const QString statement = QStringLiteral("SELECT * FROM %1 LIMIT %2 OFFSET %3")
+                                  .arg(SqlConnection::quote(table))
+                                  .arg(limit)
+                                  .arg(pager.offset);
+    const int rows = executeSQLModelQuery(statement, pager.model);
+    if (pager.view)
+        pager.view->setSortingEnabled(true);
+    return rows == 0 ? QStringLiteral("0") : QString::number(qMax<qint64>(pager.offset, 0) + 1);
+}
+
+qint64 DBHelper::countRows(const QString &table, qint64 storedTotal)
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlConnection::quote(table))) || !query.next()) {
+        Console::line(QStringLiteral("died at SELECT COUNT(*)"));
+        return storedTotal;
+    }
+    return query.value(0).toLongLong();
+}
+
+qint64 DBHelper::getTotalInputRows()
+{
+    m_inputRowsTotal.store(countRows(m_inputTable, m_inputRowsTotal.load()));
+    return m_inputRowsTotal.load();
+}
+
+qint64 DBHelper::getTotalFilteredRows()
+{
+    m_filteredRowsTotal = countRows(m_filteredTable, m_filteredRowsTotal);
+    return m_filteredRowsTotal;
+}
+
+void DBHelper::clearTempResults()
+{
+    executeQuery(QStringLiteral("DELETE FROM %1").arg(SqlConnection::quote(m_tempResults)));
+}
+
+int DBHelper::clearFilteredTable()
+{
+    executeQuery(QStringLiteral("DELETE FROM %1").arg(SqlConnection::quote(m_filteredTable)));
+    m_filteredPager.offset = 0;
+    m_filteredRowsTotal = 0;
+    return 0;
+}
+
+void DBHelper::addToFilteredResults(int n)
+{
+    // Bare columns of a grouped select come from one row of the group: one copy per key.
+    executeQuery(QStringLiteral("INSERT OR REPLACE INTO %1 SELECT * FROM %2 GROUP BY \"key\" HAVING COUNT(*) >= ?")
+                     .arg(SqlConnection::quote(m_filteredTable), SqlConnection::quote(m_tempResults)),
+                 {n});
+    commitOpenTransaction();
+}
+
+void DBHelper::commitOpenTransaction()
+{
+    sqlite3 *db = SqlConnection::handle(database());
+    if (db && sqlite3_get_autocommit(db) == 0)
+        executeQuery(QStringLiteral("commit"));
+}
+
+void DBHelper::cleanFilteredTable(bool hashtags, bool urls, bool handles)
+{
+    m_inputColumns = getInputTableColumns();
+    for (const QString &column : std::as_const(m_inputColumns)) {
+        if (column.contains(QLatin1String("text")) || column.contains(QLatin1String("tweet")))
+            cleanColumn(column, hashtags, urls, handles);
+    }
+}
+
+void DBHelper::cleanColumn(const QString &column, bool hashtags, bool urls, bool handles)
+{
+    const QString select = QStringLiteral("SELECT \"key\", %1 FROM %2 WHERE \"key\" > ? ORDER BY \"key\" LIMIT ?")
+                               .arg(SqlConnection::quote(column), SqlConnection::quote(m_filteredTable));
+    const QString update = QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"key\" = ?")
+                               .arg(SqlConnection::quote(m_filteredTable), SqlConnection::quote(column));
+    const int batch = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
+    QSqlDatabase db = database();
+    qint64 lastKey = std::numeric_limits<qint64>::min();
+    // Batches in key order: each is read whole before it is written, and its writes form one
+    // transaction, so memory stays bounded and no read runs over rows being rewritten.
+    for (;;) {
+        QList<QPair<qint64, QVariant>> rows;
+        QSqlQuery read = executeQuery(select, {lastKey, batch});
+        while (read.next())
+            rows.append({read.value(0).toLongLong(), read.value(1)});
+        read.finish();
+        if (rows.isEmpty())
+            break;
+        lastKey = rows.constLast().first;
+        db.transaction();
+        QSqlQuery write(db);
+        write.prepare(update);
+        for (const auto &[key, value] : std::as_const(rows)) {
+            const QVariant cleaned = applyCleaningTools(value, hashtags, urls, handles);
+            if (cleaned == value)
+                continue;
+            write.addBindValue(cleaned);
+            write.addBindValue(key);
+            if (!write.exec())
+                Console::line(write.lastError().text());
+        }
+        db.commit();
+        if (rows.size() < batch)
+            break;
+    }
+}
+
+QVariant DBHelper::applyCleaningTools(const QVariant &value, bool hashtags, bool urls, bool handles)
+{
+    if (value.isNull() || value.userType() != QMetaType::QString)
+        return value;
+    static const QRegularExpression hashtag(QStringLiteral("#[^\\s]+"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression url(QStringLiteral(
+        "http[s]?://(?:[a-zA-Z]|[0-9]|[$-_@.&+]|[!*\\(\\),]|(?:%[0-9a-fA-F][0-9a-fA-F]))+"));
+    static const QRegularExpression handle(QStringLiteral("@[^\\s]+"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    QString text = value.toString();
+    const auto strip = [&text](const QRegularExpression &pattern) {
+        if (!pattern.isValid()) {
+            Console::line(pattern.errorString());
+            return false;
+        }
+        text.remove(pattern);
+        return true;
+    };
+    if ((hashtags && !strip(hashtag)) || (urls && !strip(url)) || (handles && !strip(handle)))
+        return text.trimmed();
+    return text.trimmed();
+}
+
+void DBHelper::dropTables()
+{
+    clearModels();
+    QSqlDatabase db = database();
+    const auto names = [this](const QString &type) {
+        QStringList found;
+        QSqlQuery query = executeQuery(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%'"), {type});
+        while (query.next())
+            found << query.value(0).toString();
+        return found;
+    };
+    const QStringList kinds{QStringLiteral("trigger"), QStringLiteral("index"), QStringLiteral("view"),
+                            QStringLiteral("table")};
+    for (const QString &kind : kinds) {
+        for (const QString &name : names(kind))
+            executeQuery(QStringLiteral("DROP %1 IF EXISTS %2").arg(kind.toUpper(), SqlConnection::quote(name)));
+    }
+    executeQuery(QStringLiteral("VACUUM"));
+}
+
+bool DBHelper::saveDatabaseCopy(const QString &path)
+{
+    // Rows committed by any connection may still sit in the WAL; fold them into the main file
+    // first, so the byte copy holds all of them.
+    QSqlQuery checkpoint = executeQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (!checkpoint.next() || checkpoint.value(0).toInt() != 0) {
+        Console::line(QStringLiteral("The working database could not be checkpointed before the copy"));
+        return false;
+    }
+    checkpoint.finish();
+    return copyFileContents(m_databasePath, path);
+}
+
+bool DBHelper::isImportableDatabase(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16))
+        return false;
+    file.close();
+    bool holdsInput = false;
+    {
+        SqlConnection probe(QString(), QStringLiteral("import-check"));
+        QSqlDatabase db = probe.database();
+        db.close();
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            holdsInput = query.exec(QStringLiteral(
+                             "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'input'"))
+                         && query.next();
+        }
+    }
+    return holdsInput;
+}
+
+bool DBHelper::switchDB(const QString &path, QTableView *inputView, QTableView *filteredView)
+{
+    if (QFileInfo(path).canonicalFilePath() == QFileInfo(m_databasePath).canonicalFilePath()
+        || !isImportableDatabase(path))
+        return false;
+    // Stage the copy beside the working file; the working file is replaced only when it is whole.
+    const QString staged = m_databasePath + QStringLiteral(".import");
+    QFile::remove(staged);
+    if (!copyFileContents(path, staged)) {
+        QFile::remove(staged);
+        return false;
+    }
+    clearModels();
+    closeConnection();
+    QFile::remove(m_databasePath + QStringLiteral("-wal"));
+    QFile::remove(m_databasePath + QStringLiteral("-shm"));
+    QFile::remove(m_databasePath);
+    const bool replaced = QFile::rename(staged, m_databasePath);
+    if (!replaced)
+        QFile::remove(staged);
+    openConnection();
+    m_inputPager.offset = 0;
+    m_filteredPager.offset = 0;
+    if (inputView)
+        setInputSQLModel(inputView);
+    if (filteredView)
+        setFilteredSQLModel(filteredView);
+    return replaced;
+}
+
+QSqlQueryModel *DBHelper::attachSQLModelToTableView(QTableView *view)
+{
+    auto *model = new QSqlQueryModel(view);
+    auto *proxy = new QSortFilterProxyModel(view);
+    proxy->setSourceModel(model);
+    QAbstractItemModel *previous = view->model();
+    view->setModel(proxy);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (auto *previousProxy = qobject_cast<QSortFilterProxyModel *>(previous)) {
+        if (previousProxy->parent() == view) {
+            if (QAbstractItemModel *source = previousProxy->sourceModel(); source && source->parent() == view)
+                delete source;
+            delete previousProxy;
+        }
+    }
+    return model;
+}
+
+void DBHelper::clearModels()
+{
+    for (Pager *pager : {&m_inputPager, &m_filteredPager}) {
+        if (pager->model)
+            pager->model->clear();
+    }
+}
+
+QSqlQuery DBHelper::executeQuery(const QString &statement, const QVariantList &values, const QString &connection)
+{
+    QSqlQuery query(connectionFor(connection));
+    query.setForwardOnly(true);
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = query.exec(statement);
+    } else if (query.prepare(statement)) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        ok = query.exec();
+    }
+    if (!ok) {
+        Console::line(query.lastError().text());
+        Console::line(QStringLiteral("SQL error executeQuery from %1").arg(statement));
+        return QSqlQuery(connectionFor(connection));
+    }
+    return query;
+}
+
+int DBHelper::executeSQLModelQuery(const QString &statement, QSqlQueryModel *model)
+{
+    model->setQuery(statement, database());
+    if (model->lastError().isValid()) {
+        Console::line(model->lastError().text());
+        Console::line(QStringLiteral("SQL error executing sqlmodel from %1").arg(statement));
+    }
+    while (model->canFetchMore())
+        model->fetchMore();
+    return model->rowCount();
+}

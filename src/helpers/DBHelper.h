@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <atomic>
+
+class QSqlQueryModel;
+class QTableView;
+class QSqlDatabase;
+
+/// Owns the GUI thread's connection to the working database and every operation on its three data
+/// tables: creation, paging into the two views, counts, the group rule, cleaning, removal of all
+/// tables and replacement of the file by a saved database.
+///
+/// Workers never use this connection: the operations that a worker calls take the name of the
+/// worker's own connection (empty means the helper's).
+class DBHelper : public QObject
+{
+    Q_OBJECT
+
+public:
+    DBHelper(const QString &databasePath, const QString &displayName, QObject *parent = nullptr);
+    ~DBHelper() override;
+
+    QString databasePath() const { return m_databasePath; }
+    QString connectionName() const { return m_connectionName; }
+    QSqlDatabase database() const;
+
+    void setInputTable(const QString &name) { m_inputTable = name; }
+    void setFilteredTable(const QString &name) { m_filteredTable = name; }
+    void setTempResults(const QString &name) { m_tempResults = name; }
+    QString inputTable() const { return m_inputTable; }
+    QString filteredTable() const { return m_filteredTable; }
+    QString tempResults() const { return m_tempResults; }
+
+    /// Attaches a new model pair to the input view and remembers both for paging.
+    void setInputSQLModel(QTableView *view);
+    /// Attaches a new model pair to the filtered view and remembers both for paging.
+    void setFilteredSQLModel(QTableView *view);
+
+    /// Sets the input columns from a load's headers ("~" becomes "_").
+    void setInputHeaders(const QStringList &headers);
+    QStringList inputColumns() const { return m_inputColumns; }
+    /// The quoted, comma-separated input columns, as the create and insert statements use them.
+    QString inputColumnList() const;
+    /// One "?" per input column, comma-separated.
+    QString inputPlaceholders() const;
+
+    bool createInputTable(const QString &connection = QString());
+    bool createFilteredTable(const QString &connection = QString());
+    bool createTempResults(const QString &connection = QString());
+
+    /// Column names of `input` in table order without `key`; empty when there is no `input`.
+    QStringList getInputTableColumns();
+
+    /// Loads a page of `input` ("first", "previous" or "next") and returns its label.
+    QString showInputTableView(const QString &nav, int limit);
+    /// Loads a page of `filtered` and returns its label.
+    QString showFilteredTableView(const QString &nav, int limit);
+
+    qint64 getTotalInputRows();
+    qint64 getTotalFilteredRows();
+    qint64 inputRowsTotal() const { return m_inputRowsTotal.load(); }
+    void setInputRowsTotal(qint64 total) { m_inputRowsTotal.store(total); }
+    qint64 filteredRowsTotal() const { return m_filteredRowsTotal; }
+
+    void clearTempResults();
+    /// Empties `filtered`, resets its paging and total, returns 0.
+    int clearFilteredTable();
+    /// The group rule: every key seen at least n times in `tempResults` goes into `filtered` once.
+    void addToFilteredResults(int n);
+
+    /// Cleans the text columns of `filtered` ("text" or "tweet" in the name).
+    void cleanFilteredTable(bool hashtags, bool urls, bool handles);
+    /// Removes hashtags, web addresses and handles from a text value; other values pass unchanged.
+    static QVariant applyCleaningTools(const QVariant &value, bool hashtags, bool urls, bool handles);
+
+    /// Removes every table, index and trigger, then compacts the file.
+    void dropTables();
+    /// Copies the working file, with every committed row, to `path`; false when it cannot.
+    bool saveDatabaseCopy(const QString &path);
+    /// Replaces the working file by the saved database at `path` and reattaches both views.
+    /// False, with the current working database untouched, when `path` is not a database holding
+    /// `input` or the copy fails.
+    bool switchDB(const QString &path, QTableView *inputView, QTableView *filteredView);
+
+    /// A read-only query model behind a sort proxy on `view`; returns the query model.
+    QSqlQueryModel *attachSQLModelToTableView(QTableView *view);
+    /// Empties both attached query models.
+    void clearModels();
+
+    /// Runs a statement on this helper's connection (or `connection`); a failure prints the two
+    /// console lines and gives a cursor without rows. Values are bound in order.
+    QSqlQuery executeQuery(const QString &statement, const QVariantList &values = {},
+                           const QString &connection = QString());
+    /// Loads a statement's whole result into `model` and returns its row count.
+    int executeSQLModelQuery(const QString &statement, QSqlQueryModel *model);
+
+    /// True when `path` is an SQLite database file that holds a table `input`.
+    static bool isImportableDatabase(const QString &path);
+
+signals:
+    void signalProgress(double percent);
+    void signalTotalRows(qint64 total);
+
+private:
+    struct Pager {
+        QPointer<QTableView> view;
+        QPointer<QSqlQueryModel> model;
+        qint64 offset = 0;
+    };
+
+    bool openConnection();
+    void closeConnection();
+    QSqlDatabase connectionFor(const QString &connection) const;
+    bool createTable(const QString &table, const QString &keyDeclaration, const QString &connection);
+    QString showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit);
+    qint64 countRows(const QString &table, qint64 storedTotal);
+    void cleanColumn(const QString &column, bool hashtags, bool urls, bool handles);
+    void commitOpenTransaction();
+
+    QString m_databasePath;
+    QString m_displayName;
+    QString m_connectionName;
+    QString m_inputTable;
+    QString m_filteredTable;
+    QString m_tempResults;
+    QStringList m_inputColumns;
+    Pager m_inputPager;
+    Pager m_filteredPager;
+    std::atomic<qint64> m_inputRowsTotal{0};
+    qint64 m_filteredRowsTotal = 0;
+};

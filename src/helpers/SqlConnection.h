@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+struct sqlite3;
+
+/// A connection of its own to the working database, for one thread. It is opened in the
+/// constructor and removed in the destructor, so a worker's run() cannot leak it.
+class SqlConnection
+{
+public:
+    /// Opens a connection named after the caller and the current thread.
+    SqlConnection(const QString &databasePath, const QString &purpose);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection &) = delete;
+    SqlConnection &operator=(const SqlConnection &) = delete;
+
+    QSqlDatabase database() const;
+    QString name() const { return m_name; }
+    bool isOpen() const;
+
+    /// Opens `db` with the settings that every connection to the working file shares: WAL so that
+    /// readers and one writer go on together, NORMAL sync, and a busy time-out instead of failing.
+    static bool openConfigured(QSqlDatabase &db);
+    /// Double-quotes an SQL identifier, doubling embedded quotes: any column name becomes valid.
+    static QString quote(const QString &identifier);
+    /// The SQLite handle behind a Qt connection, for hot loops that bypass QtSql's per-value cost.
+    static sqlite3 *handle(const QSqlDatabase &db);
+
+    static constexpr int BusyTimeoutMs = 30000;
+
+private:
+    QString m_name;
+};
