@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "SetupMain.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QMessageBox>
+#include <QOperatingSystemVersion>
+
+#include <cstdio>
+
+#include "GetBaseNames.h"
+#include "MainWindow.h"
+#include "WorkingDatabaseLock.h"
+
+QString applicationStyleSheet(const QString &family, int pointSize)
+{
+    return QStringLiteral(" * {") + QStringLiteral("font-family: '%1';font-size: %2pt;").arg(family).arg(pointSize)
+           + QStringLiteral("}");
+}
+
+namespace {
+
+QFont chooseInterfaceFont()
+{
+    QFont font;
+#if defined(Q_OS_WIN)
+    const QStringList families = QFontDatabase().families();
+    if (families.contains(QStringLiteral("Segoe UI")))
+        font.setFamily(QStringLiteral("Segoe UI"));
+    else if (families.contains(QStringLiteral("Calibri")))
+        font.setFamily(QStringLiteral("Calibri"));
+    QApplication::setFont(font);
+#elif defined(Q_OS_MACOS)
+    if (QOperatingSystemVersion::current() >= QOperatingSystemVersion(QOperatingSystemVersion::MacOS, 10, 9))
+        QFont::insertSubstitution(QStringLiteral(".Lucida Grande UI"), QStringLiteral("Lucida Grande"));
+    if (QFontDatabase().families().contains(QStringLiteral("Lucida Grande")))
+        font.setFamily(QStringLiteral("Lucida Grande"));
+    QApplication::setFont(font);
+#endif
+    return font;
+}
+
+} // namespace
+
+MainSetup setupMain(int &argc, char **argv, const AppIdentity &identity, bool override_default_font)
+{
+    MainSetup setup;
+    const QString iconPath = GetBaseNames().get_resource_path(identity.windowIconPath);
+
+    setup.app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setOrganizationName(identity.organizationName);
+    QCoreApplication::setOrganizationDomain(identity.organizationDomain);
+    QCoreApplication::setApplicationName(identity.applicationName);
+    QCoreApplication::setApplicationVersion(identity.version);
+#ifdef Q_OS_LINUX
+    QApplication::setStyle(QStringLiteral("Cleanlooks")); // keeps the current style where there is none
+#endif
+    const QFont font = chooseInterfaceFont();
+    if (override_default_font)
+        setup.app->setStyleSheet(applicationStyleSheet(font.family(), font.pointSize()));
+
+    setup.lock = std::make_unique<WorkingDatabaseLock>(GetBaseNames().workingDatabasePath());
+    if (!setup.lock->tryLock()) {
+        QMessageBox::warning(nullptr, QStringLiteral("Warning"),
+                             QStringLiteral("Another copy of %1 is already running with the same working database.")
+                                 .arg(identity.applicationName));
+        return setup;
+    }
+
+    setup.window = std::make_unique<MainWindow>();
+    MainWindow *window = setup.window.get();
+    window->setCopyright(QStringLiteral("2022"));
+    window->setReleaseDate(QStringLiteral("%1, %2").arg(identity.releaseDate, identity.releaseYear));
+    window->setInitialDescription(identity.description);
+    if (QFileInfo(iconPath).isFile()) {
+        window->setWindowIcon(QIcon(iconPath));
+    } else {
+        std::puts("failed");
+        std::fflush(stdout);
+    }
+    window->setWindowTitle(identity.applicationName);
+    window->show();
+    return setup;
+}

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QTableView>
+
+/// The table view of every data and frequency table: copies its selection to the clipboard as
+/// tab-separated text with a header line, and can clear its column titles on a reset.
+class WidgetTableViewCopySort : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit WidgetTableViewCopySort(QWidget *parent = nullptr);
+
+    /// Puts the selected block on the clipboard; with nothing selected the clipboard stays as it was.
+    void copyTableItems();
+    /// The text copyTableItems() would put on the clipboard ("" with nothing selected).
+    QString selectionText() const;
+    /// Clears the model behind the horizontal header, so neither rows nor titles show.
+    void clearTableHeader();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
