@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the program and the tests need (Debian 12).
+# Safe to run again: apt-get skips what is already installed.
+set -euo pipefail
+
+PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qttools5-dev-tools
+    qtwebengine5-dev libqt5networkauth5-dev qtkeychain-qt5-dev libqcustomplot-dev
+    libsimdjson-dev libbson-dev libzip-dev libxlsxwriter-dev libfreexl-dev uuid-dev
+    libsqlite3-dev libpcre2-dev libigraph-dev
+    xvfb xauth xdg-utils fonts-dejavu-core sqlite3
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    echo "All build and test packages are installed."
+    exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+        SUDO=sudo
+    else
+        echo "These Debian packages are missing: ${missing[*]}" >&2
+        echo "Run this script as root (or install sudo), e.g.: su -c 'bash scripts/install-deps.sh'" >&2
+        exit 1
+    fi
+else
+    SUDO=
+fi
+
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
