@@ -28,7 +28,7 @@ struct ParsedDateTime {
     /// Qt form: Qt::OffsetFromUTC when the value has an offset, else Qt::LocalTime with the same
     /// fields. Order plain values with ParsedDateTime itself: local times shift across DST gaps.
     QDateTime toQDateTime() const;
-    /// The date and time fields of dateTime without any offset (its time spec is dropped, not applied).
+    /// The date and time fields of dateTime without any offset (its zone is dropped, not applied).
     static ParsedDateTime fromFields(const QDateTime &dateTime);
     /// The same fields marked as UTC (offset 0), as the date search does with its bounds.
     ParsedDateTime fieldsAsUtc() const;
