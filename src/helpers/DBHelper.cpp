@@ -193,6 +193,11 @@ QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total
     }
     if (!pager.model)
         return QStringLiteral("0");
+    if (!tableExists(table)) {
+        // Before any load there is nothing to page: an empty view, not a failing statement.
+        pager.model->clear();
+        return QStringLiteral("0");
+    }
     if (pager.view)
         pager.view->setSortingEnabled(false);
     const QString statement = QStringLiteral("SELECT * FROM %1 LIMIT %2 OFFSET %3")
@@ -203,6 +208,14 @@ QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total
     if (pager.view)
         pager.view->setSortingEnabled(true);
     return rows == 0 ? QStringLiteral("0") : QString::number(qMax<qint64>(pager.offset, 0) + 1);
+}
+
+bool DBHelper::tableExists(const QString &table)
+{
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.addBindValue(table);
+    return query.exec() && query.next();
 }
 
 qint64 DBHelper::countRows(const QString &table, qint64 storedTotal)

@@ -122,6 +122,7 @@ private:
     QSqlDatabase connectionFor(const QString &connection) const;
     bool createTable(const QString &table, const QString &keyDeclaration, const QString &connection);
     QString showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit);
+    bool tableExists(const QString &table);
     qint64 countRows(const QString &table, qint64 storedTotal);
     void cleanColumn(const QString &column, bool hashtags, bool urls, bool handles);
     void commitOpenTransaction();
