@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The input file list, natural order, the copyable table view and the folder resolver.
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "FileIO.h"
+#include "GetBaseNames.h"
+#include "WidgetListWidgetDragDrop.h"
+#include "WidgetTableViewCopySort.h"
+
+class TestSharedWidgets : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+    {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return f.fileName();
+    }
+
+private slots:
+    void naturalOrder_data()
+    {
+        QTest::addColumn<QStringList>("input");
+        QTest::addColumn<QStringList>("sorted");
+        QTest::newRow("numbers by value, letters without case")
+            << QStringList{"/d/b10.json", "/d/b9.json", "/d/B1.json"} << QStringList{"/d/B1.json", "/d/b9.json", "/d/b10.json"};
+        QTest::newRow("leading zeros tie and keep their order")
+            << QStringList{"file007", "file7", "file6"} << QStringList{"file6", "file007", "file7"};
+        QTest::newRow("the folder decides first")
+            << QStringList{"/b/a.csv", "/a/z.csv", "/c/a.csv", "/a/y.csv"}
+            << QStringList{"/a/y.csv", "/a/z.csv", "/b/a.csv", "/c/a.csv"};
+        QTest::newRow("a prefix comes first") << QStringList{"file2a", "file2", "file"} << QStringList{"file", "file2", "file2a"};
+        QTest::newRow("digit runs beyond 64 bits")
+            << QStringList{"x100000000000000000000001", "x99999999999999999999999"}
+            << QStringList{"x99999999999999999999999", "x100000000000000000000001"};
+        QTest::newRow("only ASCII digits are numbers") << QStringList{"a\u0663", "a2"} << QStringList{"a2", "a\u0663"};
+    }
+
+    void naturalOrder()
+    {
+        QFETCH(QStringList, input);
+        QFETCH(QStringList, sorted);
+        QCOMPARE(FileIO::natural_sort(input), sorted);
+    }
+
+    void appendKeepsOneSortedCopyAndAlwaysReports()
+    {
+        WidgetListWidgetDragDrop list;
+        QSignalSpy changed(&list, &WidgetListWidgetDragDrop::signalFileListChanged);
+        list.appendFiles({"/x/b10.json", "/x/b9.json", "/x/b10.json"});
+        list.appendFiles({"/x/b9.json", "/y/b9.json"});
+        QCOMPARE(list.getFileNames(), (QStringList{"/x/b9.json", "/x/b10.json", "/y/b9.json"}));
+        QCOMPARE(list.getFileNamesDisplay(), (QStringList{"b9.json", "b10.json", "b9.json"}));
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.item(2)->text(), QStringLiteral("b9.json"));
+        list.appendFiles({});
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(changed.last().at(0).toStringList(), list.getFileNames());
+    }
+
+    void closeRemovesSelectedRowsOrEverything()
+    {
+        WidgetListWidgetDragDrop list;
+        list.appendFiles({"/f1", "/f2", "/f3", "/f4", "/f5"});
+        QSignalSpy changed(&list, &WidgetListWidgetDragDrop::signalFileListChanged);
+        list.item(1)->setSelected(true);
+        list.item(3)->setSelected(true);
+        list.closeFiles();
+        QCOMPARE(list.getFileNames(), (QStringList{"/f1", "/f3", "/f5"}));
+        QCOMPARE(list.getFileNamesDisplay(), (QStringList{"f1", "f3", "f5"}));
+        list.clearSelection();
+        list.closeFiles();
+        QCOMPARE(list.getFileCount(), 0);
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void utf8CheckStopsAtTheFirstBadFile()
+    {
+        QTemporaryDir dir;
+        const QString a = writeFile(dir, "a.txt", "plain\n");
+        const QString bad = writeFile(dir, "bad.txt", "caf\xe9\n");
+        const QString c = writeFile(dir, "c.txt", "\xEF\xBB\xBFwith a byte-order mark\n");
+        WidgetListWidgetDragDrop list(nullptr, true, "txt");
+        QSignalSpy warnings(&list, &WidgetListWidgetDragDrop::signalWarning);
+        list.appendFiles({a, bad, c});
+        QCOMPARE(list.getFileNames(), QStringList{a});
+        QCOMPARE(warnings.count(), 1);
+        QCOMPARE(warnings.first().at(0).toString(),
+                 QStringLiteral("bad.txt could not be opened. Check that the character encoding is UTF-8."));
+        list.appendFiles({c, dir.filePath("missing.txt")});
+        QCOMPARE(list.getFileNames(), (QStringList{a, c}));
+        QCOMPARE(warnings.last().at(0).toString(),
+                 QStringLiteral("missing.txt could not be opened. Check the file path."));
+    }
+
+    void dropAddsLocalFilesInOneChange()
+    {
+        WidgetListWidgetDragDrop list;
+        QSignalSpy changed(&list, &WidgetListWidgetDragDrop::signalFileListChanged);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile("/d/3.csv"), QUrl("https://example.org/x.csv"), QUrl::fromLocalFile("/d/1.csv"),
+                      QUrl::fromLocalFile("/d/2.csv")});
+        // A drop reaches the widget that accepted the drag's entry.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &drop);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(list.getFileNames(), (QStringList{"/d/1.csv", "/d/2.csv", "/d/3.csv"}));
+    }
+
+    void copyBlock_data()
+    {
+        QTest::addColumn<QList<QPoint>>("cells"); // (row, column), in selection order
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one cell: title and value, each ended by a line feed")
+            << QList<QPoint>{{0, 1}} << QStringLiteral("lang\nhello\n");
+        QTest::newRow("gaps stay empty, untitled columns too")
+            << QList<QPoint>{{0, 1}, {2, 3}} << QStringLiteral("lang\t\tcount\nhello\t\t\n\t\t\n\t\t\n");
+        QTest::newRow("selection order does not matter")
+            << QList<QPoint>{{2, 3}, {0, 1}} << QStringLiteral("lang\t\tcount\nhello\t\t\n\t\t\n\t\t\n");
+        QTest::newRow("numbers and empty values copy as text")
+            << QList<QPoint>{{1, 3}, {2, 3}} << QStringLiteral("count\n12\n\n");
+        QTest::newRow("values are copied as they are") << QList<QPoint>{{1, 0}} << QStringLiteral("id\na\tb\nc\n");
+    }
+
+    void copyBlock()
+    {
+        QFETCH(QList<QPoint>, cells);
+        QFETCH(QString, text);
+        QStandardItemModel model(3, 4);
+        model.setHorizontalHeaderLabels({"id", "lang", "text", "count"});
+        model.setItem(0, 1, new QStandardItem("hello"));
+        model.setItem(1, 0, new QStandardItem("a\tb\nc"));
+        auto *number = new QStandardItem;
+        number->setData(12, Qt::DisplayRole);
+        model.setItem(1, 3, number);
+        WidgetTableViewCopySort view;
+        view.setModel(&model);
+        for (const QPoint &cell : cells)
+            view.selectionModel()->select(model.index(cell.x(), cell.y()), QItemSelectionModel::Select);
+        QApplication::clipboard()->setText("before");
+        view.copyTableItems();
+        QCOMPARE(QApplication::clipboard()->text(), text);
+    }
+
+    void copyWithNothingSelectedKeepsTheClipboard()
+    {
+        QStandardItemModel model(2, 2);
+        WidgetTableViewCopySort view;
+        view.setModel(&model);
+        QApplication::clipboard()->setText("before");
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(view.selectionModel()->selectedIndexes().size(), 4);
+    }
+
+    void upPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one up") << "/a/b/c" << 1 << "/a/b";
+        QTest::newRow("three up to the root's empty part") << "/a/b/c" << 3 << "";
+        QTest::newRow("fewer components than the level") << "a/b" << 5 << "";
+        QTest::newRow("level zero keeps the path") << "/a/b" << 0 << "/a/b";
+    }
+
+    void upPath()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, level);
+        QFETCH(QString, expected);
+        QCOMPARE(GetBaseNames::get_uppath(path, level), expected);
+    }
+
+    void developmentFolders()
+    {
+        GetBaseNames names;
+        QVERIFY(!names.isPackaged());
+        QVERIFY(names.get_resource_path().endsWith(QStringLiteral("to_include/resources")));
+        QCOMPARE(names.get_resource_path("map.html"), names.get_resource_path() + QStringLiteral("/map.html"));
+        QVERIFY(QFileInfo(names.get_resource_path("morvex_tavrick_orange.png")).isFile());
+        QCOMPARE(QDir(names.get_application_path()).filePath("to_include/resources"), names.get_resource_path());
+        QTemporaryDir dir;
+        qputenv("TAVRICK_DB_DIR", dir.path().toUtf8());
+        QCOMPARE(names.workingDatabasePath(), dir.filePath("tavrick.db"));
+        qunsetenv("TAVRICK_DB_DIR");
+    }
+};
+
+QTEST_MAIN(TestSharedWidgets)
+#include "tst_SharedWidgets.moc"
