@@ -119,6 +119,32 @@ void appendChars(std::string &o, const char16_t *s, std::size_t n, bool wide)
     }
 }
 
+// The index into the string table: where every bucket-th string starts, in the stream and in its record.
+void appendExtSst(std::string &o, quint32 bucket, const std::vector<std::pair<quint32, quint16>> &starts)
+{
+    const std::size_t r = beginRecord(o, kExtSst);
+    put16(o, static_cast<quint16>(bucket));
+    for (const auto &[streamPos, recordOffset] : starts) {
+        put32(o, streamPos);
+        put16(o, recordOffset);
+        put16(o, 0);
+    }
+    endRecord(o, r);
+}
+
+void appendCell(std::string &o, quint16 row, quint16 column, bool isText, quint32 sst, double number)
+{
+    put16(o, isText ? kLabelSst : kNumber);
+    put16(o, isText ? 10 : 14);
+    put16(o, row);
+    put16(o, column);
+    put16(o, kCellXf);
+    if (isText)
+        put32(o, sst);
+    else
+        putDouble(o, number);
+}
+
 // A name with a one-byte length, as in FONT and BOUNDSHEET.
 void appendShortString(std::string &o, const QString &text)
 {
@@ -458,14 +484,7 @@ void XlsWriter::appendSst(std::string &o) const
         }
     }
     endRecord(o, record);
-    const std::size_t ext = beginRecord(o, kExtSst);
-    put16(o, static_cast<quint16>(bucket));
-    for (const auto &[streamPos, recordOffset] : buckets) {
-        put32(o, streamPos);
-        put16(o, recordOffset);
-        put16(o, 0);
-    }
-    endRecord(o, ext);
+    appendExtSst(o, bucket, buckets);
 }
 
 quint64 XlsWriter::sheetSize() const
@@ -475,10 +494,9 @@ quint64 XlsWriter::sheetSize() const
         + (m_cells.size() - texts) * kNumberSize + kEofSize;
 }
 
-bool XlsWriter::writeSheet(QIODevice &device) const
+// BOF, the used range and the window settings that open the sheet's records.
+void XlsWriter::appendSheetHead(std::string &o) const
 {
-    std::string o;
-    o.reserve(kWriteChunk + 64);
     appendBof(o, kWorksheetSubstream);
     quint16 firstColumn = 0;
     quint16 lastColumn = 0;
@@ -504,16 +522,15 @@ bool XlsWriter::writeSheet(QIODevice &device) const
     put16(o, 0);
     put32(o, 0);
     endRecord(o, r);
+}
+
+bool XlsWriter::writeSheet(QIODevice &device) const
+{
+    std::string o;
+    o.reserve(kWriteChunk + 64);
+    appendSheetHead(o);
     for (const Cell &c : m_cells) {
-        put16(o, c.kind == kTextCell ? kLabelSst : kNumber);
-        put16(o, c.kind == kTextCell ? 10 : 14);
-        put16(o, c.row);
-        put16(o, c.column);
-        put16(o, kCellXf);
-        if (c.kind == kTextCell)
-            put32(o, c.sst);
-        else
-            putDouble(o, c.number);
+        appendCell(o, c.row, c.column, c.kind == kTextCell, c.sst, c.number);
         if (o.size() >= kWriteChunk) {
             if (!writeAll(device, o.data(), o.size()))
                 return false;

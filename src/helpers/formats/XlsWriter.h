@@ -14,8 +14,9 @@ class QIODevice;
 
 /// Writes one worksheet as an Excel 97-2003 workbook: BIFF8 records in the "Workbook" stream of a
 /// compound file. Cells are held in memory (16 bytes each, text once in the shared string table)
-/// until save(). Integers and reals become number cells, text becomes shared-string cells, NULL
-/// and empty text leave the cell empty.
+/// until save(). Integers and finite reals become number cells, text becomes shared-string cells,
+/// NULL and empty text leave the cell empty. Infinities and NaN, which no number cell can hold,
+/// are written as the text inf, -inf and nan.
 class XlsWriter
 {
 public:
@@ -64,6 +65,7 @@ private:
     std::string globals(quint32 *sheetOffsetAt) const;
     void appendSst(std::string &out) const;
     quint64 sheetSize() const;
+    void appendSheetHead(std::string &o) const;
     bool writeSheet(QIODevice &device) const;
 
     QString m_sheetName;
