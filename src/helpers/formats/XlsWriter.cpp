@@ -258,6 +258,8 @@ void appendStyles(std::string &o)
 QString sanitisedSheetName(const QString &name)
 {
     QString n = name.left(31);
+    if (n.size() == 31 && QChar::isHighSurrogate(n.at(30).unicode()))
+        n.chop(1);
     for (QChar &c : n) {
         if (QStringLiteral("[]:*?/\\").contains(c))
             c = QLatin1Char('_');
@@ -282,6 +284,21 @@ std::u16string toUtf16(const QString &q)
     return std::u16string(reinterpret_cast<const char16_t *>(q.utf16()), static_cast<std::size_t>(q.size()));
 }
 
+// Why the format cannot hold the cell, or nothing; *text receives the text of a text cell.
+QString refusal(int row, int column, const CellValue &value, QString *text)
+{
+    if (row < 0 || row >= XlsWriter::kMaxRows)
+        return QStringLiteral("an .xls sheet holds row indexes 0 to %1").arg(XlsWriter::kMaxRows - 1);
+    if (column < 0 || column >= XlsWriter::kMaxColumns)
+        return QStringLiteral("an .xls sheet holds column indexes 0 to %1").arg(XlsWriter::kMaxColumns - 1);
+    if (value.kind != CellValue::Kind::Text)
+        return {};
+    *text = QString::fromUtf8(value.text.data(), static_cast<int>(std::min<std::size_t>(value.text.size(), INT_MAX)));
+    if (text->size() > XlsWriter::kMaxTextLength)
+        return QStringLiteral("text of %1 characters exceeds the .xls limit of %2").arg(text->size()).arg(XlsWriter::kMaxTextLength);
+    return {};
+}
+
 } // namespace
 
 XlsWriter::XlsWriter(const QString &sheetName)
@@ -303,17 +320,8 @@ bool XlsWriter::setCell(int row, int column, const CellValue &value, QString *er
 {
     if (row >= m_nextRow)
         m_nextRow = row == INT_MAX ? row : row + 1;
-    QString reason;
-    if (row < 0 || row >= kMaxRows)
-        reason = QStringLiteral("an .xls sheet holds row indexes 0 to %1").arg(kMaxRows - 1);
-    else if (column < 0 || column >= kMaxColumns)
-        reason = QStringLiteral("an .xls sheet holds column indexes 0 to %1").arg(kMaxColumns - 1);
     QString text;
-    if (reason.isEmpty() && value.kind == CellValue::Kind::Text) {
-        text = QString::fromUtf8(value.text.data(), static_cast<int>(std::min<std::size_t>(value.text.size(), INT_MAX)));
-        if (text.size() > kMaxTextLength)
-            reason = QStringLiteral("text of %1 characters exceeds the .xls limit of %2").arg(text.size()).arg(kMaxTextLength);
-    }
+    const QString reason = refusal(row, column, value, &text);
     if (!reason.isEmpty())
         return fail(error, QStringLiteral("Cell at row %1, column %2 left out: %3").arg(row).arg(column).arg(reason));
     if (value.kind == CellValue::Kind::Text)
