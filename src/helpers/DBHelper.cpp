@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -15,9 +16,17 @@
 
 #include <sqlite3.h>
 
+#include <QThread>
+
+#include "BsonRowReader.h"
 #include "Console.h"
+#include "CsvReader.h"
+#include "ExcelRowReader.h"
 #include "Global.h"
+#include "JsonlRowReader.h"
+#include "RecordInserter.h"
 #include "SqlConnection.h"
+#include "StepTracker.h"
 
 namespace {
 
@@ -106,12 +115,36 @@ void DBHelper::setFilteredSQLModel(QTableView *view)
     m_filteredPager.model = attachSQLModelToTableView(view);
 }
 
+namespace {
+// SQLite folds only ASCII letters when it compares column names.
+QString sqliteFolded(const QString &name)
+{
+    QString folded = name;
+    for (QChar &c : folded) {
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z')
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return folded;
+}
+} // namespace
+
 void DBHelper::setInputHeaders(const QStringList &headers)
 {
     m_inputColumns.clear();
     m_inputColumns.reserve(headers.size());
-    for (QString header : headers)
-        m_inputColumns << header.replace(QLatin1Char('~'), QLatin1Char('_'));
+    // `key` and names equal but for letter case would make the table impossible to create:
+    // such a column gets the first free name with "_1", "_2" ... appended.
+    QSet<QString> taken{QStringLiteral("key")};
+    for (QString header : headers) {
+        const QString name = header.replace(QLatin1Char('~'), QLatin1Char('_'));
+        QString column = name;
+        for (int n = 1; taken.contains(sqliteFolded(column)); ++n)
+            column = name + QLatin1Char('_') + QString::number(n);
+        if (column != name)
+            Console::line(QStringLiteral("Column %1 is stored as %2: its name is taken").arg(name, column));
+        taken.insert(sqliteFolded(column));
+        m_inputColumns << column;
+    }
 }
 
 QString DBHelper::inputColumnList() const
@@ -426,6 +459,108 @@ bool DBHelper::switchDB(const QString &path, QTableView *inputView, QTableView *
     if (filteredView)
         setFilteredSQLModel(filteredView);
     return replaced;
+}
+
+void DBHelper::populateJSONLTable(const QStringList &files, const QStringList &headers, const QString &connection)
+{
+    runInsertLoop(files, {QStringLiteral("jsonl")},
+                  [&headers](const QString &) { return std::make_unique<JsonlRowReader>(headers); }, connection);
+}
+
+void DBHelper::populateBSONTable(const QStringList &files, const QStringList &headers, const QString &connection)
+{
+    runInsertLoop(files, {QStringLiteral("bson")},
+                  [&headers](const QString &) { return std::make_unique<BsonRowReader>(headers); }, connection);
+}
+
+void DBHelper::populateExcelTable(const QStringList &files, const QString &connection)
+{
+    LoopRules rules{QStringLiteral("excel"), 1, true, false};
+    runInsertLoop(files, rules, [](const QString &file) { return ExcelRowReader::forFile(file); }, connection);
+}
+
+void DBHelper::populateCSVTSVTable(const QStringList &files, const QString &format, const QString &connection)
+{
+    const bool csv = format == QLatin1String("csv");
+    LoopRules rules{csv ? QStringLiteral("csv") : QStringLiteral("tsv"), 1, false, true};
+    runInsertLoop(files, rules, [csv](const QString &) { return std::make_unique<CsvReader>(csv ? ',' : '\t'); },
+                  connection);
+}
+
+void DBHelper::loadFailed(const QString &file, const QString &reason)
+{
+    Console::line(QStringLiteral("%1 could not be loaded: %2").arg(file, reason));
+    m_loadFailures << QStringLiteral("%1: %2").arg(file, reason);
+}
+
+void DBHelper::runInsertLoop(const QStringList &files, const LoopRules &rules, const ReaderFactory &makeReader,
+                             const QString &connection)
+{
+    m_loadFailures.clear();
+    StepTracker tracker(files, 0, 100, rules.ftype);
+    m_inputRowsTotal.store(0);
+    qint64 total = 0;
+    int inTransaction = 0;
+    const int transactionSize = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(SqlConnection::quote(m_inputTable), inputColumnList(), inputPlaceholders());
+    RecordInserter inserter(SqlConnection::handle(connectionFor(connection)), insert,
+                            static_cast<int>(m_inputColumns.size()));
+    QThread *thread = QThread::currentThread();
+    bool interrupted = false;
+    CellRow row;
+    for (const QString &file : files) {
+        std::unique_ptr<RowReader> reader = makeReader(file);
+        if (!reader || !reader->open(file)) {
+            loadFailed(file, reader ? reader->errorString() : QStringLiteral("unknown file type"));
+            continue;
+        }
+        inserter.execute("begin");
+        inserter.prepare();
+        qint64 attempt = -1;
+        for (;;) {
+            const RowReader::Status status = reader->next(row);
+            if (status == RowReader::Status::End)
+                break;
+            if (status == RowReader::Status::Error) {
+                loadFailed(file, reader->errorString());
+                break;
+            }
+            ++attempt;
+            if (status == RowReader::Status::Skipped || attempt < rules.headerRows)
+                continue;
+            if (!inserter.insert(row)) {
+                if (rules.reportRejected) {
+                    Console::line(inserter.errorString());
+                    Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
+                } else {
+                    Console::line(QStringLiteral("%1: a record was refused: %2").arg(file, inserter.errorString()));
+                }
+                if (!rules.countRejected)
+                    continue;
+            }
+            m_inputRowsTotal.store(++total, std::memory_order_relaxed);
+            if (++inTransaction >= transactionSize) {
+                inserter.execute("commit");
+                inTransaction = 0;
+                inserter.execute("begin");
+                inserter.prepare();
+            }
+            if (total > tracker.currentStep) {
+                tracker.update();
+                emit signalProgress(tracker.getProgress());
+            }
+            // A reset waiting for this load asks it to stop; asking costs a lock, so not every row.
+            if ((total & 4095) == 0)
+                interrupted = thread->isInterruptionRequested();
+            if (interrupted)
+                break;
+        }
+        inserter.execute("commit");
+        if (interrupted)
+            break;
+    }
+    emit signalTotalRows(total);
 }
 
 QSqlQueryModel *DBHelper::attachSQLModelToTableView(QTableView *view)

@@ -10,6 +10,10 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+
+class RowReader;
 
 class QSqlQueryModel;
 class QTableView;
@@ -91,6 +95,16 @@ public:
     /// `input` or the copy fails.
     bool switchDB(const QString &path, QTableView *inputView, QTableView *filteredView);
 
+    /// Loaders: fill `input` from files through the connection `connection` (a worker's own), in
+    /// transactions of TRANSACTION_MAX_SIZE rows, with progress through signalProgress and the row
+    /// total through signalTotalRows at the end. A file that cannot be read loses only itself.
+    void populateJSONLTable(const QStringList &files, const QStringList &headers, const QString &connection = QString());
+    void populateBSONTable(const QStringList &files, const QStringList &headers, const QString &connection = QString());
+    void populateExcelTable(const QStringList &files, const QString &connection = QString());
+    void populateCSVTSVTable(const QStringList &files, const QString &format, const QString &connection = QString());
+    /// "file: reason" for each file that the last load could not read; read after the load ended.
+    QStringList lastLoadFailures() const { return m_loadFailures; }
+
     /// A read-only query model behind a sort proxy on `view`; returns the query model.
     QSqlQueryModel *attachSQLModelToTableView(QTableView *view);
     /// Empties both attached query models.
@@ -111,6 +125,18 @@ signals:
     void signalTotalRows(qint64 total);
 
 private:
+    using ReaderFactory = std::function<std::unique_ptr<RowReader>(const QString &file)>;
+    struct LoopRules {
+        QString ftype;
+        int headerRows = 0;          ///< leading records of each file that are not stored
+        bool countRejected = false;  ///< a refused record still counts (spreadsheets)
+        bool reportRejected = false; ///< a refused record is reported with its read attempt number
+    };
+
+    void runInsertLoop(const QStringList &files, const LoopRules &rules, const ReaderFactory &makeReader,
+                       const QString &connection);
+    void loadFailed(const QString &file, const QString &reason);
+
     struct Pager {
         QPointer<QTableView> view;
         QPointer<QSqlQueryModel> model;
@@ -138,4 +164,5 @@ private:
     Pager m_filteredPager;
     std::atomic<qint64> m_inputRowsTotal{0};
     qint64 m_filteredRowsTotal = 0;
+    QStringList m_loadFailures;
 };

@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The loaders through the real worker thread: what is stored, counted, refused and reported.
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <bson/bson.h>
+
+#include <memory>
+
+#include "DBHelper.h"
+#include "StepTracker.h"
+#include "WorkThreadLoadData.h"
+
+class TestLoaders : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DBHelper> m_db;
+    std::unique_ptr<QTableView> m_view;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(m_dir->filePath(name));
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write fixture");
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    // The bytes of a document built with libbson, which is then freed.
+    static QByteArray bytesOf(bson_t *doc)
+    {
+        QByteArray bytes(reinterpret_cast<const char *>(bson_get_data(doc)), static_cast<int>(doc->len));
+        bson_destroy(doc);
+        return bytes;
+    }
+
+    QString writeBson(const QString &name, const QByteArrayList &documents, int cutLast = 0)
+    {
+        QByteArray bytes = documents.join();
+        bytes.chop(cutLast);
+        return write(name, bytes);
+    }
+
+    qint64 load(const QStringList &files, const QStringList &headers, const QString &format, QList<double> *progress = nullptr)
+    {
+        QSignalSpy totals(m_db.get(), &DBHelper::signalTotalRows);
+        QSignalSpy steps(m_db.get(), &DBHelper::signalProgress);
+        WorkThreadLoadData worker(m_db.get(), files, headers, format);
+        worker.start();
+        worker.wait();
+        QCoreApplication::processEvents();
+        if (progress)
+            for (const QList<QVariant> &args : std::as_const(steps))
+                *progress << args.at(0).toDouble();
+        return totals.isEmpty() ? -1 : totals.last().at(0).toLongLong();
+    }
+
+    QList<QVariantList> rows(const QString &columns)
+    {
+        QList<QVariantList> result;
+        QSqlQuery q = m_db->executeQuery(QStringLiteral("SELECT %1 FROM \"input\" ORDER BY \"key\"").arg(columns));
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            result << row;
+        }
+        return result;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_db = std::make_unique<DBHelper>(m_dir->filePath(QStringLiteral("tavrick.db")), QStringLiteral("Tavrick"));
+        m_db->setInputTable(QStringLiteral("input"));
+        m_db->setFilteredTable(QStringLiteral("filtered"));
+        m_db->setTempResults(QStringLiteral("tempResults"));
+        m_view = std::make_unique<QTableView>();
+        m_db->setInputSQLModel(m_view.get());
+    }
+
+    void cleanup()
+    {
+        m_db.reset();
+        m_view.reset();
+        m_dir.reset();
+    }
+
+    void jsonLinesSkipBlankAndBrokenLines()
+    {
+        QByteArray text;
+        for (int i = 0; i < 250; ++i) {
+            text += QByteArray("{\"id\": ") + QByteArray::number(i) + "}\n";
+            if (i % 100 == 0)
+                text += "\n";
+        }
+        text += "{\"id\": 9";
+        QList<double> progress;
+        QCOMPARE(load({write("a.jsonl", text)}, {"id"}, "json", &progress), qint64(250));
+        QCOMPARE(m_db->getTotalInputRows(), qint64(250));
+        QVERIFY(progress.size() <= 101);
+        QVERIFY(progress.size() >= 99);
+    }
+
+    void jsonValuesAreStoredAsTheirKinds()
+    {
+        const QByteArray line = R"({"t": "caf\u00e9", "n": 7, "r": 2.5, "b": true, "f": false, "z": null, "e": [],)"
+                                R"( "tags": [{"text": "a"}, {"text": "\u00e9\ud83d\ude00"}], "big": 18446744073709551615})";
+        load({write("a.jsonl", line + "\n{}\n")}, {"t", "n", "r", "b", "f", "z", "e", "tags_text", "missing"}, "json");
+        const QList<QVariantList> stored = rows("\"t\", typeof(\"n\"), \"n\", \"r\", \"b\", \"f\", \"z\", \"e\", \"tags_text\", \"missing\"");
+        QCOMPARE(stored.size(), 2);
+        const QVariantList &r = stored.first();
+        QCOMPARE(r.at(0).toString(), QStringLiteral("caf\u00e9"));
+        QCOMPARE(r.at(1).toString(), QStringLiteral("integer"));
+        QCOMPARE(r.at(2).toLongLong(), qlonglong(7));
+        QCOMPARE(r.at(3).toDouble(), 2.5);
+        QCOMPARE(r.at(4).toLongLong(), qlonglong(1));
+        QCOMPARE(r.at(5).toLongLong(), qlonglong(0));
+        QVERIFY(r.at(6).isNull());
+        QVERIFY(r.at(7).isNull());
+        QCOMPARE(r.at(8).toString(), QStringLiteral("[\"a\", \"\\u00e9\\ud83d\\ude00\"]"));
+        QVERIFY(r.at(9).isNull());
+        for (const QVariant &v : stored.last())
+            if (v.toString() != QLatin1String("null"))
+                QVERIFY(v.isNull());
+    }
+
+    void aFileThatCannotBeReadLosesOnlyItself()
+    {
+        const QString good = write("b.jsonl", "{\"a\": 1}\n{\"a\": 2}\n");
+        const QString missing = m_dir->filePath("a.jsonl");
+        QCOMPARE(load({missing, good}, {"a"}, "json"), qint64(2));
+        QCOMPARE(m_db->lastLoadFailures().size(), 1);
+        QVERIFY(m_db->lastLoadFailures().first().startsWith(missing));
+    }
+
+    void csvRefusedRecordsAreReportedAndNotCounted()
+    {
+        QByteArray text = "a,b\n";
+        for (int i = 0; i < 10; ++i)
+            text += i == 4 ? QByteArray("only\n") : QByteArray::number(i) + ", x\n";
+        QCOMPARE(load({write("a.csv", text)}, {"a", "b"}, "csv"), qint64(9));
+        const QList<QVariantList> stored = rows("typeof(\"a\"), \"a\", \"b\"");
+        QCOMPARE(stored.size(), 9);
+        QCOMPARE(stored.first().at(0).toString(), QStringLiteral("text"));
+        QCOMPARE(stored.first().at(2).toString(), QStringLiteral(" x"));
+    }
+
+    void csvFilesShareOneHeader()
+    {
+        const QString one = write("1.csv", "a,b\n1,2\n3,4\n");
+        const QString two = write("2.csv", "a,b\n5,6\n");
+        const QString wide = write("3.csv", "a,b,c\n7,8,9\n");
+        const QString headerOnly = write("4.csv", "a,b\n");
+        QCOMPARE(load({one, two, wide, headerOnly}, {"a", "b"}, "csv"), qint64(3));
+        QCOMPARE(load({headerOnly}, {"a", "b"}, "csv"), qint64(0));
+        QCOMPARE(m_db->getInputTableColumns(), (QStringList{"a", "b"}));
+    }
+
+    void tsvKeepsQuotedLineBreaksAsOneLineFeed()
+    {
+        QCOMPARE(load({write("a.tsv", "\xEF\xBB\xBFh1\th2\r\n\"x\r\ny\"\t2\r\n")}, {"h1", "h2"}, "tsv"), qint64(1));
+        QCOMPARE(rows("\"h1\"").first().first().toString(), QStringLiteral("x\ny"));
+    }
+
+    void bsonWalksPathsAndMarksMissingFields()
+    {
+        bson_t *first = BCON_NEW("user", "{", "name", BCON_UTF8("ann"), "n", BCON_NULL, "}", "tags", "[",
+                                 "{", "t", BCON_UTF8("x"), "}", "{", "t", BCON_UTF8("y"), "}", "]");
+        bson_t *second = BCON_NEW("other", BCON_INT32(3));
+        const QString file = writeBson("a.bson", {bytesOf(first), bytesOf(second)});
+        QCOMPARE(load({file}, {"user~name", "user~n", "tags~t"}, "bson"), qint64(2));
+        QCOMPARE(m_db->getInputTableColumns(), (QStringList{"user_name", "user_n", "tags_t"}));
+        const QList<QVariantList> stored = rows("\"user_name\", \"user_n\", \"tags_t\"");
+        QCOMPARE(stored.at(0).at(0).toString(), QStringLiteral("ann"));
+        QVERIFY(stored.at(0).at(1).isNull());
+        QCOMPARE(stored.at(0).at(2).toString(), QStringLiteral("[\"x\", \"y\"]"));
+        QCOMPARE(stored.at(1).at(0).toString(), QStringLiteral("\"not found\""));
+    }
+
+    void aBsonFileCutInADocumentKeepsTheWholeDocuments()
+    {
+        const QString file = writeBson("a.bson", {bytesOf(BCON_NEW("a", BCON_INT32(1))), bytesOf(BCON_NEW("a", BCON_INT32(2)))}, 3);
+        QCOMPARE(StepTracker::countBsonDocuments(file), qint64(1));
+        QCOMPARE(load({file}, {"a"}, "bson"), qint64(1));
+        QCOMPARE(m_db->lastLoadFailures().size(), 1);
+    }
+
+    void takenColumnNamesAreRenamed()
+    {
+        load({write("a.jsonl", "{\"key\": 1, \"Text\": 2, \"text\": 3}\n")}, {"key", "Text", "text"}, "json");
+        QCOMPARE(m_db->getInputTableColumns(), (QStringList{"key_1", "Text", "text_1"}));
+        QCOMPARE(rows("\"key_1\", \"Text\", \"text_1\"").first(), (QVariantList{1, 2, 3}));
+    }
+
+    void noHeadersNoTables()
+    {
+        QCOMPARE(load({write("a.jsonl", "{}\n")}, {}, "json"), qint64(-1));
+        QVERIFY(m_db->getInputTableColumns().isEmpty());
+    }
+
+    void lineCounts_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("lines");
+        QTest::newRow("LF") << QByteArray("a\nb\n") << qint64(2);
+        QTest::newRow("no final end") << QByteArray("a\nb") << qint64(2);
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << qint64(2);
+        QTest::newRow("CR") << QByteArray("a\rb\rc") << qint64(3);
+        QTest::newRow("blank lines") << QByteArray("\n\n\n") << qint64(3);
+        QTest::newRow("empty") << QByteArray() << qint64(0);
+    }
+
+    void lineCounts()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, lines);
+        QCOMPARE(StepTracker::countLines(write("l.txt", text)), lines);
+    }
+
+    void pagingWhileALoadRuns()
+    {
+        QByteArray text;
+        for (int i = 0; i < 120000; ++i)
+            text += "{\"id\": " + QByteArray::number(i) + ", \"t\": \"some text to make the line longer\"}\n";
+        WorkThreadLoadData worker(m_db.get(), {write("big.jsonl", text)}, {"id", "t"}, "json");
+        worker.start();
+        int pages = 0;
+        while (!worker.isFinished()) {
+            m_db->showInputTableView(QStringLiteral("first"), 25);
+            ++pages;
+            QTest::qWait(5);
+        }
+        QVERIFY(pages > 0);
+        QCOMPARE(m_db->getTotalInputRows(), qint64(120000));
+        QCOMPARE(m_db->showInputTableView(QStringLiteral("first"), 25), QStringLiteral("1"));
+    }
+};
+
+QTEST_MAIN(TestLoaders)
+#include "tst_Loaders.moc"
