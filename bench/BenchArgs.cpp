@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BenchArgs.h"
+
+namespace {
+// Options that take no value.
+const QStringList kFlags{QStringLiteral("--words"), QStringLiteral("--case"), QStringLiteral("--regex"),
+                         QStringLiteral("--reset")};
+} // namespace
+
+bool BenchArgs::parse(const QStringList &arguments, QString *error)
+{
+    if (arguments.size() < 2) {
+        *error = QStringLiteral("no command");
+        return false;
+    }
+    command = arguments.at(1);
+    for (int i = 2; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (!a.startsWith(QLatin1String("--"))) {
+            files << a;
+            continue;
+        }
+        if (kFlags.contains(a)) {
+            extra << a.mid(2) + QStringLiteral("=1");
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(a);
+            return false;
+        }
+        const QString value = arguments.at(++i);
+        if (a == QLatin1String("--format"))
+            format = value;
+        else if (a == QLatin1String("--db"))
+            db = value;
+        else if (a == QLatin1String("--header"))
+            headers << value;
+        else if (a == QLatin1String("--count"))
+            count = value.toLongLong();
+        else if (a == QLatin1String("--seed"))
+            seed = value.toULongLong();
+        else
+            extra << a.mid(2) + QLatin1Char('=') + value;
+    }
+    return true;
+}
+
+QString BenchArgs::option(const QString &name, const QString &fallback) const
+{
+    QString found = fallback;
+    for (const QString &pair : extra) {
+        if (pair.startsWith(name + QLatin1Char('=')))
+            found = pair.mid(name.size() + 1);
+    }
+    return found;
+}
+
+bool BenchArgs::flag(const QString &name) const
+{
+    return option(name) == QLatin1String("1");
+}
+
+const char *BenchArgs::usage()
+{
+    return "usage: tavrick-bench generate --count N [--seed S] OUT\n"
+           "       tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...\n"
+           "       tavrick-bench insert-only --format F --db PATH [--header H]... FILE...\n"
+           "       tavrick-bench count --format F FILE...\n";
+}
