@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <atomic>
+
+#include "SearchMatcher.h"
+#include "SearchPattern.h"
+
+class DBHelper;
+class FilterTablePopulation;
+class QSqlQueryModel;
+class QTableView;
+struct sqlite3;
+struct sqlite3_stmt;
+
+/// The query engine behind one filter panel, bound to one column of `input`. It owns the panel's
+/// filter table (the input rows, or list items, that the last search kept), fills it by a search over
+/// every input row, shows it as a paged frequency list, and appends its rows to `tempResults` when the
+/// filter chain is applied.
+///
+/// A population runs in whatever thread calls it, on a connection of its own opened there; it never
+/// touches the DBHelper connection and talks back only through signals. Every other operation belongs
+/// to the GUI thread. Once a population ends, its frequency list is aggregated into a table of value,
+/// count and rank, so that any page is read by rank, however deep.
+class FilterFactory : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// Binds the factory to the column `dataType` of the helper's input table; `parentTableName` is kept only.
+    FilterFactory(DBHelper *dBHelper, const QString &dataType, const QString &parentTableName = QString(),
+                  QObject *parent = nullptr);
+    ~FilterFactory() override;
+
+    /// Reads the column names of `input` in table order, `key` first.
+    void set_input_col_names();
+    /// Makes a new filter table (and its frequency table), temporary when `temp` is true; false when
+    /// the database refuses it.
+    bool create_unique_table(bool temp);
+    /// Attaches a new query model (behind a sort proxy) to the frequency view.
+    void attach_sqlmodel_to_table_view(QTableView *tableView);
+    /// The same as attach_sqlmodel_to_table_view, for the date widget.
+    void attach_sqlmodel_to_table_view_with_date_proxy(QTableView *tableView);
+
+    /// The text search: fills the filter table with the rows (or list items) whose value passes, then
+    /// aggregates the frequency list and sends its size. `stop` may end the pass early.
+    void populate_filter_table(const QList<SearchPattern> &regexSearchPatterns, const QString &regexSearchType,
+                               const QString &searchLogic, bool reset, const std::atomic<bool> *stop = nullptr);
+    /// Sets the patterns, their type and the logic that parseValue and test_for_NOT apply.
+    void setSearch(const QList<SearchPattern> &regexSearchPatterns, const QString &regexSearchType,
+                   const QString &searchLogic);
+    /// The value test of the text search, on the value's text form.
+    bool parseValue(const QVariant &value, bool reset) const;
+    /// The whole-list test: under NOT, false when one item fails the value test; true otherwise.
+    bool test_for_NOT(const QVariantList &items, bool reset) const;
+
+    /// Counts the values of the frequency list, stores the count as the paging total and returns it.
+    qint64 getTotalMainTablePageRows();
+    /// Loads a page of the frequency list ("first", "previous", "next"; anything else redisplays)
+    /// and returns its label: "0" for an empty page, else the 1-based number of its first row.
+    QString show_table_view(const QString &nav, int limit);
+    /// The same as show_table_view.
+    QString showMainTableView(const QString &nav, int limit);
+    /// Appends every row of the filter table to `tempResults`, emptying it first when `clearTable`.
+    void output_results(bool clearTable = false);
+
+    /// A new table name: `prefix` and the 32 hexadecimal digits of a time-based UUID.
+    static QString newTableName(char prefix);
+
+    QString dataType() const { return m_dataType; }
+    QString parentTableName() const { return m_parentTableName; }
+    QStringList inputColNames() const { return m_inputColNames; }
+    QString uniqMainTableName() const { return m_uniqMainTableName; }
+    /// The table of the aggregated frequency list: rank, value, count.
+    QString frequencyTableName() const;
+    qint64 inputDataRowsTotal() const { return m_inputDataRowsTotal; }
+    qint64 mainTableOffset() const { return m_mainTableOffset; }
+    qint64 mainTableRowsTotal() const { return m_mainTableRowsTotal.load(); }
+    qint64 uniqMainTableNamePageRows() const { return m_uniqMainTableNamePageRows.load(); }
+    QSqlQueryModel *mainTableSQLModel() const;
+    QList<SearchPattern> regexSearchPatterns() const { return m_regexSearchPatterns; }
+    QString regexSearchType() const { return m_regexSearchType; }
+    QString searchLogic() const { return m_searchLogic; }
+
+signals:
+    /// Percent of a population done, at most once per input row read.
+    void signalProgress(double percent);
+    /// Sent once at the end of a population: the number of distinct values kept.
+    void signalTotalRows(qint64 total);
+    /// Sent once at the end of a count population: the largest whole count seen.
+    void signalMaxCount(qint64 maximumCount);
+
+private:
+    struct TextScratch;
+
+    int filterColumnIndex() const;
+    bool clearFrequencyTable(sqlite3 *db);
+    void finishPopulation(sqlite3 *db);
+    qint64 countFrequencyRows(sqlite3 *db) const;
+    void textRowStep(FilterTablePopulation &population, sqlite3_stmt *row, bool reset, TextScratch &scratch);
+    void commitOpenTransaction();
+
+    QPointer<DBHelper> m_dBHelper;
+    QString m_databasePath;
+    QString m_dataType;
+    QString m_parentTableName;
+    QString m_inputTable;
+    qint64 m_inputDataRowsTotal = 0;
+    QStringList m_inputColNames;
+    QString m_uniqMainTableName;
+    qint64 m_mainTableOffset = 0;
+    std::atomic<qint64> m_mainTableRowsTotal{0};
+    std::atomic<qint64> m_uniqMainTableNamePageRows{0};
+    QPointer<QTableView> m_mainTableView;
+    QPointer<QSqlQueryModel> m_mainTableSQLModel;
+    QList<SearchPattern> m_regexSearchPatterns;
+    QString m_regexSearchType;
+    QString m_searchLogic;
+    SearchMatcher m_matcher;
+};

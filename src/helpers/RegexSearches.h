@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include "SearchPattern.h"
+
+class QWidget;
+
+/// Turns what the user typed into a text or include filter's search field, with the widget's three
+/// options, into the patterns that the filter factory tests every value against. The one place where
+/// the search syntax is defined: a comma-separated list of literal terms with "*" as a run of letters,
+/// or one regular expression.
+///
+/// It shows nothing itself: when the text cannot be compiled it returns false and the widget shows
+/// `invalidExpressionText()` in a "Warning" box parented to `parent()`.
+class RegexSearches
+{
+public:
+    /// Pattern type of a search of literal terms.
+    static const QString ListType;
+    /// Pattern type of a search by one regular expression.
+    static const QString RegexType;
+
+    /// An empty builder; `parent` is the window its caller parents the warning box to.
+    explicit RegexSearches(QWidget *parent = nullptr);
+
+    /// Stores the options and the search text; builds nothing.
+    void setSearchParameters(bool searchWord, bool searchCase, bool searchRegex, const QString &searchString);
+    /// Builds the patterns and their type; false when the text is not a valid expression.
+    bool createRegexSearchStrings();
+
+    /// The built patterns: one per term, the one expression, or the one empty pattern of the empty search.
+    const QList<SearchPattern> &regexSearchPatterns() const { return m_regexSearchPatterns; }
+    /// "list", "regex", or a null text for the empty search, which keeps every value.
+    const QString &regexSearchType() const { return m_regexSearchType; }
+    /// Why the last build failed, in the engine's words (empty after a success).
+    const QString &errorString() const { return m_errorString; }
+    /// The window the caller parents its warning box to.
+    QWidget *parent() const;
+
+    /// The warning the widget shows when a build fails.
+    static QString invalidExpressionText();
+    /// One literal term of the list syntax as pattern text: "*" becomes a lazy run of letters and,
+    /// with `wholeWord`, the term may be neither preceded nor followed by a letter.
+    static QString termPattern(const QString &term, bool wholeWord);
+
+private:
+    bool buildRegex();
+    bool buildList();
+
+    QPointer<QWidget> m_parent;
+    bool m_searchWord = false;
+    bool m_searchCase = false;
+    bool m_searchRegex = false;
+    QString m_searchString;
+    QList<SearchPattern> m_regexSearchPatterns;
+    QString m_regexSearchType;
+    QString m_errorString;
+};
