@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <bson/bson.h>
+#include <xlsxwriter.h>
 
 #include <memory>
 
@@ -140,7 +141,7 @@ private slots:
         const QString missing = m_dir->filePath("a.jsonl");
         QCOMPARE(load({missing, good}, {"a"}, "json"), qint64(2));
         QCOMPARE(m_db->lastLoadFailures().size(), 1);
-        QVERIFY(m_db->lastLoadFailures().first().startsWith(missing));
+        QVERIFY(m_db->lastLoadFailures().first().startsWith(QStringLiteral("a.jsonl (")));
     }
 
     void csvRefusedRecordsAreReportedAndNotCounted()
@@ -200,6 +201,37 @@ private slots:
         load({write("a.jsonl", "{\"key\": 1, \"Text\": 2, \"text\": 3}\n")}, {"key", "Text", "text"}, "json");
         QCOMPARE(m_db->getInputTableColumns(), (QStringList{"key_1", "Text", "text_1"}));
         QCOMPARE(rows("\"key_1\", \"Text\", \"text_1\"").first(), (QVariantList{1, 2, 3}));
+    }
+
+    void excelRowsAfterTheHeaderKeepTheirKinds()
+    {
+        const QString path = m_dir->filePath("a.xlsx");
+        lxw_workbook *book = workbook_new(path.toUtf8().constData());
+        lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
+        worksheet_write_string(sheet, 0, 0, "text", nullptr);
+        worksheet_write_string(sheet, 0, 1, "number", nullptr);
+        worksheet_write_string(sheet, 0, 2, "formula", nullptr);
+        worksheet_write_string(sheet, 1, 0, "caf\xc3\xa9", nullptr);
+        worksheet_write_number(sheet, 1, 1, 42, nullptr);
+        worksheet_write_formula_num(sheet, 1, 2, "=1+2", nullptr, 3);
+        worksheet_write_number(sheet, 2, 1, 2.5, nullptr);
+        worksheet_write_boolean(sheet, 3, 0, 1, nullptr);
+        QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+        const QString headerOnly = m_dir->filePath("b.xlsx");
+        book = workbook_new(headerOnly.toUtf8().constData());
+        worksheet_write_string(workbook_add_worksheet(book, nullptr), 0, 0, "text", nullptr);
+        QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+
+        QCOMPARE(load({path}, {"text", "number", "formula"}, "excel"), qint64(3));
+        const QList<QVariantList> stored = rows("\"text\", typeof(\"number\"), \"number\", \"formula\"");
+        QCOMPARE(stored.at(0).at(0).toString(), QStringLiteral("caf\u00e9"));
+        QCOMPARE(stored.at(0).at(1).toString(), QStringLiteral("integer"));
+        QVERIFY(stored.at(0).at(3).toString().contains(QStringLiteral("1+2")));
+        QCOMPARE(stored.at(1).at(1).toString(), QStringLiteral("real"));
+        QVERIFY(stored.at(1).at(0).isNull());
+        QCOMPARE(stored.at(2).at(0).toLongLong(), qlonglong(1));
+        QCOMPARE(load({headerOnly}, {"text"}, "excel"), qint64(0));
+        QCOMPARE(m_db->getInputTableColumns(), QStringList{"text"});
     }
 
     void noHeadersNoTables()

@@ -489,8 +489,12 @@ void DBHelper::populateCSVTSVTable(const QStringList &files, const QString &form
 
 void DBHelper::loadFailed(const QString &file, const QString &reason)
 {
-    Console::line(QStringLiteral("%1 could not be loaded: %2").arg(file, reason));
-    m_loadFailures << QStringLiteral("%1: %2").arg(file, reason);
+    // Readers often name the file in their reason already.
+    QString why = reason;
+    if (why.startsWith(file + QStringLiteral(": ")))
+        why = why.mid(file.size() + 2);
+    Console::line(QStringLiteral("%1 could not be loaded: %2").arg(file, why));
+    m_loadFailures << QStringLiteral("%1 (%2)").arg(QFileInfo(file).fileName(), why);
 }
 
 void DBHelper::runInsertLoop(const QStringList &files, const LoopRules &rules, const ReaderFactory &makeReader,

@@ -1,16 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ExcelRowReader.h"
 
+#include "XlsReader.h"
+#include "XlsxReader.h"
+
 namespace ExcelRowReader {
 
-std::unique_ptr<RowReader> forFile(const QString &)
+std::unique_ptr<RowReader> forFile(const QString &file)
 {
-    return nullptr;
+    if (file.endsWith(QLatin1String(".xlsx")))
+        return std::make_unique<XlsxReader>();
+    return std::make_unique<XlsReader>();
 }
 
-qint64 progressRows(const QString &)
+qint64 progressRows(const QString &file)
 {
-    return 0;
+    if (file.endsWith(QLatin1String(".xlsx"))) {
+        XlsxReader reader;
+        return reader.open(file) ? reader.highestRow() : 0;
+    }
+    XlsReader reader;
+    return reader.open(file) ? qMax(0, reader.rowCount() - 1) : 0;
 }
 
 } // namespace ExcelRowReader
