@@ -18,9 +18,54 @@
 #include <cstdlib>
 #include <limits>
 
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+
 #include "DBHelper.h"
+#include "FileIOGUI.h"
 #include "GetBaseNames.h"
 #include "Global.h"
+#include "HeaderNames.h"
+#include "JSONImporter.h"
+#include "WidgetJSONTree.h"
+#include "WorkThreadLoadData.h"
+
+namespace {
+
+// The extension as the loader choice compares it: from the base name's last "." on, but a name
+// made only of leading dots before it (".profile") has none.
+QString extensionOf(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return QString();
+    for (int i = 0; i < dot; ++i) {
+        if (name.at(i) != QLatin1Char('.'))
+            return name.mid(dot);
+    }
+    return QString();
+}
+
+QSet<QString> extensionsOf(const QStringList &paths)
+{
+    QSet<QString> extensions;
+    for (const QString &path : paths)
+        extensions.insert(extensionOf(path));
+    return extensions;
+}
+
+const QStringList kJsonLines{".jsonl", ".JSONL", ".ndjson", ".NDJSON", ".data"};
+const QStringList kJson{".json", ".JSON", ".data"};
+const QStringList kBson{".bson", ".BSON"};
+const QStringList kExcel{".xls", ".xlsx"};
+const QStringList kCsv{".csv", ".CSV"};
+const QStringList kTsv{".tsv", ".TSV", ".txt", ".TXT"};
+const QStringList kDatabase{".db", ".DB"};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -31,7 +76,13 @@ MainWindow::MainWindow(QWidget *parent)
         std::fflush(stdout);
         std::_Exit(status);
     })
+    , m_documentOpener([](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+    , m_fileIOGUI(std::make_unique<FileIOGUI>(QStringLiteral("twitter")))
 {
+    m_fieldChooser = [this](const QString &format, const QStringList &files) {
+        return chooseFieldsWithDialog(format, files);
+    };
+    m_messageSink = [this](const QString &title, const QString &text) { QMessageBox::warning(this, title, text); };
     ui->setupUi(this);
     setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
     setupActions();
@@ -59,7 +110,10 @@ MainWindow::MainWindow(QWidget *parent)
     resizeAndCentre();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    stopLoad();
+}
 
 void MainWindow::setupActions()
 {
@@ -70,6 +124,19 @@ void MainWindow::setupActions()
     ui->actionQuit->setShortcut(QKeySequence::Quit);
     ui->actionHelp_About->setShortcut(QKeySequence::HelpContents);
     connect(ui->actionQuit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(ui->actionOpen_TarFile, &QAction::triggered, this, [this] { openFiles(QStringLiteral("Target")); });
+    connect(ui->actionClose_TarFiles, &QAction::triggered, this, &MainWindow::closeFiles);
+    connect(ui->actionImport_Database, &QAction::triggered, this, [this] { openFiles(QStringLiteral("Database")); });
+    connect(ui->actionExport_Database, &QAction::triggered, this, &MainWindow::exportDatabase);
+    connect(ui->actionExport_data, &QAction::triggered, this, &MainWindow::exportData);
+    connect(ui->actionExport_TimeSeries, &QAction::triggered, this, &MainWindow::exportTimeSeries);
+    connect(ui->actionExport_Graph, &QAction::triggered, this, &MainWindow::exportGraph);
+    connect(ui->actionExport_Geo, &QAction::triggered, this, &MainWindow::exportGeo);
+    connect(ui->actionCollect_Twitter_Data, &QAction::triggered, this, &MainWindow::collectTwitterData);
+    connect(ui->actionHelp_ViewHelp, &QAction::triggered, this, &MainWindow::helpHelp);
+    connect(ui->actionHelp_ViewLicense, &QAction::triggered, this, &MainWindow::helpLicense);
+    connect(ui->actionHelp_ViewVersionHistory, &QAction::triggered, this, &MainWindow::helpVersionHistory);
+    connect(ui->actionHelp_About, &QAction::triggered, this, &MainWindow::helpAbout);
 }
 
 void MainWindow::setupStatusLabel()
@@ -110,6 +177,8 @@ void MainWindow::setupSplitters()
 
 void MainWindow::setupButtons()
 {
+    connect(ui->pushButtonAddTarCorpusFile, &QPushButton::clicked, this, [this] { openFiles(QStringLiteral("Target")); });
+    connect(ui->pushButtonTarCorpusClear, &QPushButton::clicked, this, &MainWindow::closeFiles);
     ui->spinBoxHitsShow->setKeyboardTracking(false);
     ui->spinBoxFilteredHitsShow->setKeyboardTracking(false);
     connect(ui->pushButtonHitsShow, &QPushButton::clicked, this, [this] { showInputTableView(QStringLiteral("first")); });
@@ -140,12 +209,14 @@ void MainWindow::resizeAndCentre()
 
 void MainWindow::resetAll()
 {
+    stopLoad();
     m_dBHelper->dropTables();
     m_dBHelper->clearModels();
     ui->tableViewInputData->clearTableHeader();
     ui->tableViewFilteredData->clearTableHeader();
     deleteAllFilterWidgets();
     ui->progressBar->setValue(0);
+    discardDialogs();
     showTotalRows(0);
     m_filteredDataRowsTotal = 0;
     for (QLabel *label : {ui->labelFilteredHits, ui->labelFilteredTotalHits, ui->labelPage, ui->labelFilteredPage})
@@ -154,9 +225,254 @@ void MainWindow::resetAll()
     loadRawData();
 }
 
+void MainWindow::discardDialogs()
+{
+    for (QPointer<QDialog> *dialog : {&m_exportDataDialog, &m_exportTimeSeriesDialog, &m_exportGraphDialog,
+                                      &m_exportGeoDialog, &m_collectorDialog}) {
+        delete dialog->data();
+        *dialog = nullptr;
+    }
+}
+
 void MainWindow::loadRawData()
 {
-    // Loading the listed files is wired in by the file-loading work; with no loader nothing loads.
+    const QStringList files = ui->listWidgetTarCorpus->getFileNames();
+    const QSet<QString> extensions = extensionsOf(files);
+    if (extensions.isEmpty())
+        return;
+    if (extensions.size() > 1) {
+        warning(QStringLiteral("Input files are of different types"));
+        return;
+    }
+    const QString extension = *extensions.begin();
+    if (kJsonLines.contains(extension) || kJson.contains(extension))
+        insertJSONData(QStringLiteral("json"));
+    else if (kBson.contains(extension))
+        insertJSONData(QStringLiteral("bson"));
+    else if (kExcel.contains(extension))
+        insertCSVExcelData(QStringLiteral("excel"));
+    else if (kCsv.contains(extension))
+        insertCSVExcelData(QStringLiteral("csv"));
+    else if (kTsv.contains(extension))
+        insertCSVExcelData(QStringLiteral("tsv"));
+    else if (kDatabase.contains(extension))
+        insertDatabase();
+    else
+        warning(QStringLiteral("Input files are of an unknown type"));
+}
+
+std::optional<QStringList> MainWindow::chooseFieldsWithDialog(const QString &format, const QStringList &files)
+{
+    JSONImporter importer(this);
+    importer.setModal(true);
+    importer.tree()->setHeaderLabel(QStringLiteral("%1 File Content").arg(format));
+    importer.show();
+    if (format == QLatin1String("bson"))
+        importer.loadBSONHeaders(files);
+    else
+        importer.loadJSONHeaders(files);
+    if (importer.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return importer.tree()->getActivatedHeaders();
+}
+
+void MainWindow::insertJSONData(const QString &format)
+{
+    const std::optional<QStringList> headers = m_fieldChooser(format, ui->listWidgetTarCorpus->getFileNames());
+    if (!headers) {
+        warning(QStringLiteral("No input data selected"));
+        return;
+    }
+    // An accepted dialog with nothing ticked has said "No input data selected" itself.
+    if (headers->isEmpty())
+        return;
+    if (ui->listWidgetTarCorpus->getFileCount() == 0) {
+        warning(QStringLiteral("No files selected"));
+        return;
+    }
+    startLoad(*headers, format);
+    showInputTableView(QStringLiteral("first"));
+}
+
+void MainWindow::insertCSVExcelData(const QString &format)
+{
+    const QStringList files = ui->listWidgetTarCorpus->getFileNames();
+    const HeaderNames::Result found = format == QLatin1String("excel") ? HeaderNames::excelHeaders(files)
+                                                                        : HeaderNames::csvHeaders(files);
+    if (!found.ok) {
+        error(QStringLiteral("The file cannot be loaded. Please check the format."));
+        return;
+    }
+    if (found.names.isEmpty()) {
+        warning(QStringLiteral("No input data selected"));
+        return;
+    }
+    if (files.isEmpty()) {
+        warning(QStringLiteral("No files selected"));
+        return;
+    }
+    startLoad(found.names, format);
+}
+
+void MainWindow::startLoad(const QStringList &headers, const QString &format)
+{
+    stopLoad();
+    // Connected before the first load starts: a short load may end before its started signal is
+    // handled, and its total must not be lost.
+    if (!m_loadSignalsConnected) {
+        connect(m_dBHelper, &DBHelper::signalTotalRows, this, &MainWindow::showTotalRows);
+        connect(m_dBHelper, &DBHelper::signalProgress, this,
+                [this](double percent) { ui->progressBar->setValue(static_cast<int>(percent)); });
+        m_loadSignalsConnected = true;
+    }
+    m_workThreadLoadData = std::make_unique<WorkThreadLoadData>(m_dBHelper, ui->listWidgetTarCorpus->getFileNames(),
+                                                                headers, format);
+    connect(m_workThreadLoadData.get(), &QThread::started, this, &MainWindow::threadStarted);
+    connect(m_workThreadLoadData.get(), &QThread::finished, this, &MainWindow::threadFinished);
+    m_workThreadLoadData->start();
+}
+
+void MainWindow::stopLoad()
+{
+    if (!m_workThreadLoadData)
+        return;
+    // The old load's end must not reach the state that follows: cut its wiring, ask it to stop at
+    // its next check, wait, and let its queued progress arrive before anything is reset.
+    disconnect(m_workThreadLoadData.get(), nullptr, this, nullptr);
+    m_workThreadLoadData->requestInterruption();
+    m_workThreadLoadData->wait();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_workThreadLoadData.reset();
+    if (m_waitCursorShown) {
+        QApplication::restoreOverrideCursor();
+        m_waitCursorShown = false;
+    }
+}
+
+bool MainWindow::isLoading() const
+{
+    return m_workThreadLoadData && !m_workThreadLoadData->isFinished();
+}
+
+void MainWindow::waitForLoad()
+{
+    if (!m_workThreadLoadData)
+        return;
+    m_workThreadLoadData->wait();
+    // started and finished come through the event queue; handle them now.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void MainWindow::threadStarted()
+{
+    ui->statusBar->showMessage(QStringLiteral("Loading data..."));
+    ui->progressBar->setValue(0);
+    if (!m_waitCursorShown) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_waitCursorShown = true;
+    }
+}
+
+void MainWindow::threadFinished()
+{
+    ui->statusBar->showMessage(QStringLiteral("Data loaded"));
+    if (m_waitCursorShown) {
+        QApplication::restoreOverrideCursor();
+        m_waitCursorShown = false;
+    }
+    ui->progressBar->setValue(100);
+    showInputTableView(QStringLiteral("first"));
+    activateFirstFilter();
+    const QStringList failures = m_dBHelper->lastLoadFailures();
+    if (!failures.isEmpty()) {
+        error(QStringLiteral("These files could not be loaded: %1.").arg(failures.join(QStringLiteral("; "))));
+    }
+}
+
+void MainWindow::insertDatabase()
+{
+    const QStringList files = ui->listWidgetTarCorpus->getFileNames();
+    if (!m_dBHelper->switchDB(files.value(0), ui->tableViewInputData, ui->tableViewFilteredData)) {
+        error(QStringLiteral("The database cannot be imported."));
+        return;
+    }
+    showInputTableView(QStringLiteral("first"));
+    showTotalRows(m_dBHelper->getTotalInputRows());
+    activateFirstFilter();
+}
+
+void MainWindow::activateFirstFilter()
+{
+    // The filter chain's first panel is added here once the filter panels exist.
+}
+
+void MainWindow::openFiles(const QString &kind)
+{
+    QStringList paths;
+    if (kind == QLatin1String("Target")) {
+        paths = m_fileIOGUI->openFiles(this, QStringLiteral("Open %1 file(s)").arg(kind), m_tarFilesCwd);
+    } else {
+        const QString path = FileIOGUI(QStringLiteral("database"))
+                                 .openFile(this, QStringLiteral("Import Database"), m_tarFilesCwd,
+                                           QStringLiteral("tavrick.db"));
+        if (!path.isEmpty())
+            paths << path;
+    }
+    if (paths.isEmpty())
+        return;
+    if (extensionsOf(ui->listWidgetTarCorpus->getFileNames() + paths).size() > 1) {
+        warning(QStringLiteral("Input files are of different types"));
+        return;
+    }
+    m_tarFilesCwd = QFileInfo(paths.first()).absolutePath();
+    ui->listWidgetTarCorpus->setCurrentRow(0);
+    ui->listWidgetTarCorpus->appendFiles(paths);
+}
+
+void MainWindow::closeFiles()
+{
+    ui->listWidgetTarCorpus->closeFiles();
+}
+
+void MainWindow::exportDatabase()
+{
+    const QString path = FileIOGUI(QStringLiteral("database"))
+                             .saveFile(this, QStringLiteral("Save Database"), m_tarFilesCwd, QStringLiteral("tavrick"));
+    if (path.isEmpty())
+        return;
+    if (!m_dBHelper->saveDatabaseCopy(path))
+        error(QStringLiteral("The database cannot be exported."));
+}
+
+void MainWindow::openHelpDocument(const QString &name)
+{
+    const QString path = GetBaseNames().get_resource_path(name);
+    if (!QFileInfo(path).isFile() || !m_documentOpener(path))
+        warning(QStringLiteral("The document %1 could not be opened.").arg(name));
+}
+
+void MainWindow::helpHelp()
+{
+    openHelpDocument(QStringLiteral("help.pdf"));
+}
+
+void MainWindow::helpLicense()
+{
+    openHelpDocument(QStringLiteral("license.pdf"));
+}
+
+void MainWindow::helpVersionHistory()
+{
+    openHelpDocument(QStringLiteral("version_history.pdf"));
+}
+
+void MainWindow::helpAbout()
+{
+    const QString name = QCoreApplication::applicationName();
+    QMessageBox::about(this, QStringLiteral("About %1").arg(name),
+                       QStringLiteral("<b>%1</b> version %2<br>Released %3<br>Copyright &copy; %4 %5<br><br>%6")
+                           .arg(name, QCoreApplication::applicationVersion(), m_releaseDate, m_copyrightYear,
+                                QCoreApplication::organizationName(), m_description));
 }
 
 void MainWindow::showInputTableView(const QString &nav)
@@ -203,7 +519,12 @@ void MainWindow::deleteAllFilterWidgets()
 
 void MainWindow::warning(const QString &text)
 {
-    QMessageBox::warning(this, QStringLiteral("Warning"), text);
+    m_messageSink(QStringLiteral("Warning"), text);
+}
+
+void MainWindow::error(const QString &text)
+{
+    m_messageSink(QStringLiteral("Error"), text);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

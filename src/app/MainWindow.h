@@ -8,9 +8,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DBHelper;
+class FileIOGUI;
+class QDialog;
 class QLabel;
+class WorkThreadLoadData;
 
 namespace Ui {
 class MainWindow;
@@ -33,8 +37,39 @@ public:
     DBHelper *dbHelper() const { return m_dBHelper; }
     /// How closing the window ends the process; tests replace it.
     void setProcessExit(std::function<void(int)> exitProcess) { m_exitProcess = std::move(exitProcess); }
+    /// Asks the user for the fields of JSON or BSON input ("json" or "bson"): the ticked field
+    /// paths, or nothing when the choice was cancelled. Tests replace the dialog with a function.
+    using FieldChooser = std::function<std::optional<QStringList>(const QString &format, const QStringList &files)>;
+    void setFieldChooser(FieldChooser chooser) { m_fieldChooser = std::move(chooser); }
+    /// Opens a document with the desktop's viewer; false when it could not. Tests replace it.
+    void setDocumentOpener(std::function<bool(const QString &)> opener) { m_documentOpener = std::move(opener); }
+    /// Shows a message box (title, text); tests replace it to read the messages.
+    using MessageSink = std::function<void(const QString &title, const QString &text)>;
+    void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    /// True while a load runs.
+    bool isLoading() const;
+    /// Waits until the running load, if any, has ended (its end is handled before this returns).
+    void waitForLoad();
 
 public slots:
+    /// Opens input files ("Target") or a saved working database ("Database") through a file dialog.
+    void openFiles(const QString &kind);
+    /// Closes the selected input files, or all of them.
+    void closeFiles();
+    /// Saves the working database to a file the user chooses.
+    void exportDatabase();
+    void helpHelp();
+    void helpLicense();
+    void helpVersionHistory();
+    void helpAbout();
+    // The export dialogs and the collector are added with their dialogs.
+    void exportData() {}
+    void exportTimeSeries() {}
+    void exportGraph() {}
+    void exportGeo() {}
+    void collectTwitterData() {}
+    /// Adds the first filter panel after a load or import.
+    void activateFirstFilter();
     /// Reset after every change of the file list: empties the working database and the views,
     /// removes the filter panels and dialogs, then loads the listed files again.
     void resetAll();
@@ -52,6 +87,10 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+private slots:
+    void threadStarted();
+    void threadFinished();
+
 private:
     void setupActions();
     void setupStatusLabel();
@@ -60,6 +99,15 @@ private:
     void setupButtons();
     void resizeAndCentre();
     void loadRawData();
+    void insertJSONData(const QString &format);
+    void insertCSVExcelData(const QString &format);
+    void insertDatabase();
+    void startLoad(const QStringList &headers, const QString &format);
+    void stopLoad();
+    void openHelpDocument(const QString &name);
+    std::optional<QStringList> chooseFieldsWithDialog(const QString &format, const QStringList &files);
+    void discardDialogs();
+    void error(const QString &text);
 
     std::unique_ptr<Ui::MainWindow> ui;
     DBHelper *m_dBHelper = nullptr;
@@ -73,4 +121,17 @@ private:
     QString m_releaseDate;
     QString m_description;
     std::function<void(int)> m_exitProcess;
+    FieldChooser m_fieldChooser;
+    MessageSink m_messageSink;
+    std::function<bool(const QString &)> m_documentOpener;
+    std::unique_ptr<FileIOGUI> m_fileIOGUI;
+    std::unique_ptr<WorkThreadLoadData> m_workThreadLoadData;
+    bool m_loadSignalsConnected = false;
+    bool m_waitCursorShown = false;
+    // The export dialogs and the collector, made on first use and discarded at every reset.
+    QPointer<QDialog> m_exportDataDialog;
+    QPointer<QDialog> m_exportTimeSeriesDialog;
+    QPointer<QDialog> m_exportGraphDialog;
+    QPointer<QDialog> m_exportGeoDialog;
+    QPointer<QDialog> m_collectorDialog;
 };

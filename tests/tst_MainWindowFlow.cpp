@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window from end to end: open, choose fields, load, page, close, save and import.
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "DBHelper.h"
+#include "FileIOGUI.h"
+#include "MainWindow.h"
+#include "WidgetListWidgetDragDrop.h"
+
+class TestMainWindowFlow : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MainWindow> m_window;
+    QList<QPair<QString, QString>> m_messages;
+    QStringList m_nextDialogPaths;
+    QList<FileIOGUI::DialogRequest> m_dialogs;
+    QStringList m_chosenFields;
+    QStringList m_fieldFiles;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(m_dir->filePath(name));
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write fixture");
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    template <typename T>
+    T *child(const char *name)
+    {
+        return m_window->findChild<T *>(QLatin1String(name));
+    }
+
+    QString label(const char *name) { return child<QLabel>(name)->text(); }
+
+    void open(const QStringList &paths, const QString &kind = QStringLiteral("Target"))
+    {
+        m_nextDialogPaths = paths;
+        m_window->openFiles(kind);
+        m_window->waitForLoad();
+    }
+
+    static QByteArray csvRows(int rows)
+    {
+        QByteArray text = "id,name\n";
+        for (int i = 0; i < rows; ++i)
+            text += QByteArray::number(i) + ",n" + QByteArray::number(i) + "\n";
+        return text;
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("TAVRICK_DB_DIR", m_dir->filePath("db").toUtf8());
+        m_messages.clear();
+        m_dialogs.clear();
+        FileIOGUI::setDialogHook([this](const FileIOGUI::DialogRequest &request) {
+            m_dialogs << request;
+            return m_nextDialogPaths;
+        });
+        m_window = std::make_unique<MainWindow>();
+        m_window->setMessageSink([this](const QString &title, const QString &text) { m_messages << qMakePair(title, text); });
+        m_window->setFieldChooser([this](const QString &, const QStringList &files) -> std::optional<QStringList> {
+            m_fieldFiles = files;
+            if (m_chosenFields == QStringList{"<cancel>"})
+                return std::nullopt;
+            return m_chosenFields;
+        });
+        m_window->setDocumentOpener([](const QString &) { return false; });
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        FileIOGUI::setDialogHook({});
+        m_dir.reset();
+    }
+
+    void smallTablesGetThePageSizeOfTwentyFive()
+    {
+        open({write("a.csv", csvRows(12))});
+        QCOMPARE(label("labelHits"), QStringLiteral("12"));
+        QCOMPARE(label("labelFilteredTotalInputHits"), QStringLiteral("12"));
+        QCOMPARE(child<QSpinBox>("spinBoxHitsShow")->value(), 25);
+        QCOMPARE(child<QSpinBox>("spinBoxHitsShow")->maximum(), 25);
+        QCOMPARE(label("labelPage"), QStringLiteral("1"));
+        QCOMPARE(m_dialogs.first().caption, QStringLiteral("Open Target file(s)"));
+        QVERIFY(m_messages.isEmpty());
+        QVERIFY(!m_window->findChild<QTableView *>("tableViewInputData")->isColumnHidden(1));
+        QVERIFY(m_window->findChild<QTableView *>("tableViewInputData")->isColumnHidden(0));
+    }
+
+    void largeTablesKeepThePageSizeAndPage()
+    {
+        open({write("a.csv", csvRows(3000))});
+        auto *spin = child<QSpinBox>("spinBoxHitsShow");
+        QCOMPARE(spin->maximum(), 3000);
+        spin->setValue(1000);
+        QCOMPARE(label("labelPage"), QStringLiteral("1"));
+        child<QPushButton>("pushButtonHitsNext")->click();
+        child<QPushButton>("pushButtonHitsNext")->click();
+        QCOMPARE(label("labelPage"), QStringLiteral("2001"));
+        child<QPushButton>("pushButtonHitsNext")->click();
+        QCOMPARE(label("labelPage"), QStringLiteral("3000"));
+        child<QPushButton>("pushButtonHitsPrevious")->click();
+        QCOMPARE(label("labelPage"), QStringLiteral("2000"));
+        child<QPushButton>("pushButtonHitsFirst")->click();
+        QCOMPARE(label("labelPage"), QStringLiteral("1"));
+    }
+
+    void csvHeadersAreCleanedAndNumbered()
+    {
+        open({write("a.csv", "user name,user.id,user name\n1,2,3\n")});
+        QCOMPARE(m_window->dbHelper()->getInputTableColumns(), (QStringList{"user_name", "user_id", "user_name_1"}));
+    }
+
+    void jsonFieldsComeFromTheChooser()
+    {
+        m_chosenFields = QStringList{"a", "b_c"};
+        const QString file = write("a.jsonl", "{\"a\": 1, \"b\": {\"c\": \"x\"}}\n{\"a\": 2}\n");
+        open({file});
+        QCOMPARE(m_fieldFiles, QStringList{file});
+        QCOMPARE(m_window->dbHelper()->getInputTableColumns(), (QStringList{"a", "b_c"}));
+        QCOMPARE(label("labelHits"), QStringLiteral("2"));
+    }
+
+    void jsonChoiceCancelledOrEmptyLoadsNothing_data()
+    {
+        QTest::addColumn<QStringList>("choice");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("cancelled") << QStringList{"<cancel>"} << 1;
+        QTest::newRow("nothing ticked (the dialog has said so)") << QStringList{} << 0;
+    }
+
+    void jsonChoiceCancelledOrEmptyLoadsNothing()
+    {
+        QFETCH(QStringList, choice);
+        QFETCH(int, messages);
+        m_chosenFields = choice;
+        open({write("a.jsonl", "{\"a\": 1}\n")});
+        QVERIFY(m_window->dbHelper()->getInputTableColumns().isEmpty());
+        QCOMPARE(m_messages.size(), messages);
+        if (messages)
+            QCOMPARE(m_messages.first(), qMakePair(QStringLiteral("Warning"), QStringLiteral("No input data selected")));
+    }
+
+    void closingOneOfThreeFilesReloadsTheOthers()
+    {
+        open({write("1.csv", csvRows(1)), write("2.csv", csvRows(2)), write("3.csv", csvRows(3))});
+        QCOMPARE(label("labelHits"), QStringLiteral("6"));
+        auto *list = child<QListWidget>("listWidgetTarCorpus");
+        list->clearSelection();
+        list->item(1)->setSelected(true);
+        m_window->closeFiles();
+        m_window->waitForLoad();
+        QCOMPARE(label("labelHits"), QStringLiteral("4"));
+        m_window->closeFiles();
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(label("labelHits"), QStringLiteral("0"));
+        QVERIFY(m_window->dbHelper()->getInputTableColumns().isEmpty());
+    }
+
+    void mixedAndUnknownTypes_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("csv then CSV") << QStringList{"a.csv"} << QStringList{"b.CSV"}
+                                      << "Input files are of different types" << 1;
+        QTest::newRow("json and jsonl together") << QStringList{} << QStringList{"a.json", "b.jsonl"}
+                                                 << "Input files are of different types" << 0;
+        QTest::newRow("unknown extension") << QStringList{} << QStringList{"a.parquet"}
+                                           << "Input files are of an unknown type" << 1;
+    }
+
+    void mixedAndUnknownTypes()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QFETCH(QString, message);
+        QFETCH(int, listed);
+        QStringList firstPaths;
+        for (const QString &name : first)
+            firstPaths << write(name, csvRows(1));
+        if (!firstPaths.isEmpty())
+            open(firstPaths);
+        QStringList secondPaths;
+        for (const QString &name : second)
+            secondPaths << write(name, csvRows(1));
+        open(secondPaths);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().second, message);
+        QCOMPARE(child<QListWidget>("listWidgetTarCorpus")->count(), listed);
+    }
+
+    void droppedFilesOfSeveralTypesLoadNothing()
+    {
+        auto *list = m_window->findChild<WidgetListWidgetDragDrop *>("listWidgetTarCorpus");
+        list->appendFiles({write("a.json", "{}\n"), write("b.jsonl", "{}\n")});
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().second, QStringLiteral("Input files are of different types"));
+    }
+
+    void unreadableHeaderRowIsAnError()
+    {
+        open({write("a.csv", "caf\xe9,b\n1,2\n")});
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first(),
+                 qMakePair(QStringLiteral("Error"), QStringLiteral("The file cannot be loaded. Please check the format.")));
+    }
+
+    void unreadableFilesAreNamedAfterTheLoad()
+    {
+        m_chosenFields = QStringList{"a"};
+        const QString good = write("b.jsonl", "{\"a\": 1}\n");
+        open({good, m_dir->filePath("a.jsonl")});
+        QCOMPARE(label("labelHits"), QStringLiteral("1"));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().first, QStringLiteral("Error"));
+        QVERIFY(m_messages.first().second.contains(QStringLiteral("a.jsonl")));
+    }
+
+    void saveThenImport()
+    {
+        open({write("a.csv", csvRows(40))});
+        const QString saved = m_dir->filePath("saved.db");
+        m_nextDialogPaths = QStringList{saved};
+        m_window->exportDatabase();
+        QCOMPARE(m_dialogs.last().caption, QStringLiteral("Save Database"));
+        QVERIFY(m_dialogs.last().startPath.endsWith(QStringLiteral("/tavrick")));
+        QVERIFY(QFile::exists(saved));
+
+        m_window->closeFiles();
+        QCOMPARE(label("labelHits"), QStringLiteral("0"));
+        open({saved}, QStringLiteral("Database"));
+        QCOMPARE(m_dialogs.last().caption, QStringLiteral("Import Database"));
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(label("labelHits"), QStringLiteral("40"));
+        QCOMPARE(label("labelPage"), QStringLiteral("1"));
+    }
+
+    void importOfAFileThatIsNoDatabase()
+    {
+        open({write("a.db", "not a database")}, QStringLiteral("Database"));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first(), qMakePair(QStringLiteral("Error"), QStringLiteral("The database cannot be imported.")));
+    }
+
+    void cancelledDialogsChangeNothing()
+    {
+        open({write("a.csv", csvRows(3))});
+        open({}, QStringLiteral("Database"));
+        QCOMPARE(child<QListWidget>("listWidgetTarCorpus")->count(), 1);
+        m_nextDialogPaths.clear();
+        m_window->exportDatabase();
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void failedSaveIsReported()
+    {
+        open({write("a.csv", csvRows(3))});
+        m_nextDialogPaths = QStringList{m_dir->filePath("missing-folder/saved.db")};
+        m_window->exportDatabase();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first(), qMakePair(QStringLiteral("Error"), QStringLiteral("The database cannot be exported.")));
+    }
+
+    void missingHelpDocumentNamesTheFile()
+    {
+        m_window->helpLicense();
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().first, QStringLiteral("Warning"));
+        QVERIFY(m_messages.first().second.contains(QStringLiteral("license.pdf")));
+    }
+
+    void resetDuringALoadWaitsAndKeepsNoOldRows()
+    {
+        QByteArray text = "id,t\n";
+        for (int i = 0; i < 200000; ++i)
+            text += QByteArray::number(i) + ",some text\n";
+        m_nextDialogPaths = QStringList{write("big.csv", text)};
+        m_window->openFiles(QStringLiteral("Target"));
+        QVERIFY(m_window->isLoading());
+        m_window->closeFiles();
+        QVERIFY(!m_window->isLoading());
+        QCoreApplication::processEvents();
+        QCOMPARE(label("labelHits"), QStringLiteral("0"));
+        QVERIFY(m_window->dbHelper()->getInputTableColumns().isEmpty());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+};
+
+QTEST_MAIN(TestMainWindowFlow)
+#include "tst_MainWindowFlow.moc"
