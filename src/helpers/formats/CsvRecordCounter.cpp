@@ -14,6 +14,10 @@
 #include <emmintrin.h>
 #define TAVRICK_CSV_SSE2 1
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define TAVRICK_CSV_WIDE_VECTORS 1
+#endif
 
 namespace {
 
@@ -27,39 +31,101 @@ struct BlockMasks {
     std::uint64_t lf = 0;
 };
 
+/// A 64-byte block loaded once; each byte class costs one compare pass when asked for.
 #ifdef TAVRICK_CSV_SSE2
-std::uint64_t equalMask(const __m128i (&v)[4], char c)
+class Block
 {
-    const __m128i needle = _mm_set1_epi8(c);
-    std::uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-        const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], needle)));
-        mask |= std::uint64_t(m) << (16 * k);
+public:
+    explicit Block(const char *p)
+        : m_v0(load(p)), m_v1(load(p + 16)), m_v2(load(p + 32)), m_v3(load(p + 48))
+    {
     }
-    return mask;
+
+    std::uint64_t equal(char c) const
+    {
+        const __m128i needle = _mm_set1_epi8(c);
+        return bits(m_v0, needle) | bits(m_v1, needle) << 16 | bits(m_v2, needle) << 32 | bits(m_v3, needle) << 48;
+    }
+
+private:
+    static __m128i load(const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    static std::uint64_t bits(__m128i v, __m128i needle)
+    {
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle)));
+    }
+
+    __m128i m_v0, m_v1, m_v2, m_v3;
+};
+#else
+class Block
+{
+public:
+    explicit Block(const char *p) : m_p(p) {}
+
+    std::uint64_t equal(char c) const
+    {
+        std::uint64_t mask = 0;
+        for (int i = 0; i < blockSize; ++i)
+            mask |= m_p[i] == c ? std::uint64_t(1) << i : 0;
+        return mask;
+    }
+
+private:
+    const char *m_p;
+};
+#endif
+
+#ifdef TAVRICK_CSV_WIDE_VECTORS
+// Compiled for wider vectors whatever the build's baseline; called only where the processor has them.
+__attribute__((target("avx2"))) inline std::uint64_t equal32(const char *p, char c)
+{
+    const __m256i needle = _mm256_set1_epi8(c);
+    const auto low = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), needle)));
+    const auto high = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32)), needle)));
+    return std::uint64_t(low) | std::uint64_t(high) << 32;
 }
 
-BlockMasks masksOf(const char *p, char delimiter)
+__attribute__((target("avx2"))) inline BlockMasks masksAvx2(const char *p, char delimiter)
 {
-    __m128i v[4];
-    for (int k = 0; k < 4; ++k)
-        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k));
-    return {equalMask(v, '"'), equalMask(v, delimiter), equalMask(v, '\r'), equalMask(v, '\n')};
+    return {equal32(p, '"'), equal32(p, delimiter), equal32(p, '\r'), equal32(p, '\n')};
 }
-#else
-BlockMasks masksOf(const char *p, char delimiter)
+
+__attribute__((target("avx512f,avx512bw"))) inline BlockMasks masksAvx512(const char *p, char delimiter)
 {
-    BlockMasks m;
-    for (int i = 0; i < blockSize; ++i) {
-        const std::uint64_t bit = std::uint64_t(1) << i;
-        m.quote |= p[i] == '"' ? bit : 0;
-        m.delimiter |= p[i] == delimiter ? bit : 0;
-        m.cr |= p[i] == '\r' ? bit : 0;
-        m.lf |= p[i] == '\n' ? bit : 0;
+    const __m512i v = _mm512_loadu_si512(p);
+    return {_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('"')), _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(delimiter)),
+            _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r')), _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n'))};
+}
+
+bool processorHas(CsvRecordCounter::Instructions instructions)
+{
+    switch (instructions) {
+    case CsvRecordCounter::Instructions::Avx512:
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+    case CsvRecordCounter::Instructions::Avx2:
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    default:
+        return true;
     }
-    return m;
 }
 #endif
+
+/// Set bits of x. With the instruction at hand (hardware true, in code compiled for it) it is one
+/// instruction; without it std::popcount becomes a library call, slower than these few steps.
+template <bool hardware>
+int popcount64(std::uint64_t x)
+{
+    if constexpr (hardware) {
+        return std::popcount(x);
+    } else {
+        x -= (x >> 1) & 0x5555555555555555ULL;
+        x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+        return int((x * 0x0101010101010101ULL) >> 56);
+    }
+}
 
 /// Length of a UTF-8 sequence cut off at the end of the data (0 when the data ends on a whole character).
 size_t incompleteTail(const char *data, size_t n)
@@ -79,8 +145,9 @@ size_t incompleteTail(const char *data, size_t n)
 class CleanScan
 {
 public:
-    explicit CleanScan(char delimiter, qint64 start)
-        : m_delimiter(delimiter), m_offset(start), m_recordStart(start)
+    /// A scan from offset start with the given instructions, which the processor must have.
+    CleanScan(char delimiter, qint64 start, CsvRecordCounter::Instructions instructions)
+        : m_delimiter(delimiter), m_instructions(instructions), m_offset(start), m_recordStart(start)
     {
     }
 
@@ -95,17 +162,24 @@ public:
             else
                 m_inQuote = false;
         }
-        for (size_t b = 0; b < n && !m_tooLong; b += blockSize) {
-            const size_t len = std::min<size_t>(blockSize, n - b);
-            BlockMasks m;
-            if (len == blockSize) {
-                m = masksOf(data + b, m_delimiter);
-            } else {
-                char padded[blockSize] = {};
-                std::memcpy(padded, data + b, len);
-                m = masksOf(padded, m_delimiter);
-            }
-            scanBlock(m, data, b, len, n);
+        size_t b = 0;
+        switch (m_instructions) {
+#ifdef TAVRICK_CSV_WIDE_VECTORS
+        case CsvRecordCounter::Instructions::Avx512:
+            b = scanFullBlocksAvx512(data, n);
+            break;
+        case CsvRecordCounter::Instructions::Avx2:
+            b = scanFullBlocksAvx2(data, n);
+            break;
+#endif
+        default:
+            b = scanFullBlocks(data, n);
+            break;
+        }
+        if (b < n && !m_tooLong) {
+            char padded[blockSize] = {};
+            std::memcpy(padded, data + b, n - b);
+            scanGeneral(masksOf(Block(padded)), data, b, n - b, n);
         }
         m_offset += static_cast<qint64>(n);
     }
@@ -120,6 +194,20 @@ public:
     }
 
 private:
+    /// The state the block scan carries from block to block, copied out of the members while a
+    /// chunk is scanned: the compiler must assume that reads through the char pointer of the data
+    /// may alias members, so it could not keep them in registers.
+    struct Carry {
+        qint64 offset;
+        qint64 records;
+        qint64 recordStart;
+        char delimiter;
+        bool inQuote;
+        bool prevCr;
+        bool prevBoundary;
+        bool skipFirst;
+    };
+
     bool endRecordAt(qint64 pos, bool counts)
     {
         if (pos - m_recordStart > CsvReader::fieldLimit) {
@@ -131,30 +219,184 @@ private:
         return true;
     }
 
-    void scanBlock(BlockMasks m, const char *data, size_t b, size_t len, size_t n)
+    static std::uint64_t prefixXor(std::uint64_t x)
     {
-        const qint64 base = m_offset + static_cast<qint64>(b);
+        x ^= x << 1;
+        x ^= x << 2;
+        x ^= x << 4;
+        x ^= x << 8;
+        x ^= x << 16;
+        x ^= x << 32;
+        return x;
+    }
+
+    /// Counts the record ends among line-end bytes known to lie outside quotes.
+    bool countEnds(std::uint64_t cr, std::uint64_t lf, qint64 base)
+    {
+        const std::uint64_t ends = cr | lf;
+        if (ends == 0)
+            return true;
+        const std::uint64_t lfOfCrLf = lf & ((cr << 1) | (m_prevCr ? 1 : 0));
+        const std::uint64_t first = ends & (~ends + 1);
+        if (!endRecordAt(base + std::countr_zero(ends), (lfOfCrLf & first) == 0))
+            return false;
+        const std::uint64_t rest = ends & ~first;
+        m_records += popcount64<false>(rest) - popcount64<false>(lfOfCrLf & rest);
+        m_recordStart = base + (63 - std::countl_zero(ends)) + 1;
+        return true;
+    }
+
+    /// Quoted regions by prefix XOR of the quote bits agree with the state machine when every
+    /// opening quote follows a delimiter, line end or quote and every closing quote is followed by
+    /// one. Within the block a quote before an opening quote can only be a closing one (a doubled
+    /// quote); from the block before, only a closing quote counts (prevBoundary).
+    static bool regularQuotes(std::uint64_t quote, std::uint64_t inside, std::uint64_t structural, const Carry &c,
+                              const char *data, size_t b, size_t n)
+    {
+        const std::uint64_t opening = quote & inside;
+        const std::uint64_t closing = quote & ~inside;
+        const std::uint64_t afterStructural = (structural << 1) | (c.prevBoundary ? 1 : 0);
+        std::uint64_t beforeStructural = structural >> 1;
+        if (b + blockSize < n) {
+            const char next = data[b + blockSize];
+            if (next == c.delimiter || next == '\r' || next == '\n' || next == '"')
+                beforeStructural |= std::uint64_t(1) << 63;
+        }
+        return ((opening & ~afterStructural) | (closing & ~beforeStructural)) == 0;
+    }
+
+    /// The prefix XOR way for a block of any length; false (nothing changed) when its quotes are
+    /// not regular.
+    bool scanRegularQuotes(const BlockMasks &m, const char *data, size_t b, size_t n, qint64 base)
+    {
+        const std::uint64_t inside = prefixXor(m.quote) ^ (m_inQuote ? ~std::uint64_t(0) : 0);
+        if (!regularQuotes(m.quote, inside, m.delimiter | m.cr | m.lf | m.quote, carry(), data, b, n))
+            return false;
+        if (!countEnds(m.cr & ~inside, m.lf & ~inside, base))
+            return true;
+        m_inQuote = (inside >> 63) != 0;
+        m_endsOnClosingQuote = ((m.quote & ~inside) >> 63) != 0;
+        return true;
+    }
+
+    Carry carry() const
+    {
+        return {m_offset, m_records, m_recordStart, m_delimiter, m_inQuote, m_prevCr, m_prevBoundary, m_skipFirst};
+    }
+
+    void setCarry(const Carry &c)
+    {
+        m_records = c.records;
+        m_recordStart = c.recordStart;
+        m_inQuote = c.inQuote;
+        m_prevCr = c.prevCr;
+        m_prevBoundary = c.prevBoundary;
+        m_skipFirst = c.skipFirst;
+    }
+
+    /// A block the fast way could not take, through the members; false when the scan must stop.
+    bool slowBlock(Carry &c, const char *data, size_t b, size_t n)
+    {
+        setCarry(c);
+        scanGeneral(masksOf(Block(data + b)), data, b, blockSize, n);
+        c = carry();
+        return !m_tooLong;
+    }
+
+    /// Scans the whole blocks of a chunk; returns where the rest begins.
+    size_t scanFullBlocks(const char *data, size_t n)
+    {
+        Carry c = carry();
+        size_t b = 0;
+        for (; b + blockSize <= n; b += blockSize) {
+            const Block block(data + b);
+            const BlockMasks m{block.equal('"'), block.equal(c.delimiter), block.equal('\r'), block.equal('\n')};
+            if (!fastBlock<false>(c, m, data, b, n) && !slowBlock(c, data, b, n))
+                return b + blockSize;
+        }
+        setCarry(c);
+        return b;
+    }
+
+#ifdef TAVRICK_CSV_WIDE_VECTORS
+    __attribute__((target("avx2,popcnt"))) size_t scanFullBlocksAvx2(const char *data, size_t n)
+    {
+        Carry c = carry();
+        size_t b = 0;
+        for (; b + blockSize <= n; b += blockSize) {
+            if (!fastBlock<true>(c, masksAvx2(data + b, c.delimiter), data, b, n) && !slowBlock(c, data, b, n))
+                return b + blockSize;
+        }
+        setCarry(c);
+        return b;
+    }
+
+    __attribute__((target("avx512f,avx512bw,popcnt"))) size_t scanFullBlocksAvx512(const char *data, size_t n)
+    {
+        Carry c = carry();
+        size_t b = 0;
+        for (; b + blockSize <= n; b += blockSize) {
+            if (!fastBlock<true>(c, masksAvx512(data + b, c.delimiter), data, b, n) && !slowBlock(c, data, b, n))
+                return b + blockSize;
+        }
+        setCarry(c);
+        return b;
+    }
+#endif
+
+    BlockMasks masksOf(const Block &block)
+    {
+        BlockMasks m{block.equal('"'), block.equal(m_delimiter), block.equal('\r'), block.equal('\n')};
         if (m_skipFirst) {
             m.quote &= ~std::uint64_t(1);
             m_skipFirst = false;
         }
-        if (!m_inQuote && m.quote == 0) {
-            const std::uint64_t ends = m.cr | m.lf;
-            if (ends != 0) {
-                const std::uint64_t lfOfCrLf = m.lf & ((m.cr << 1) | (m_prevCr ? 1 : 0));
-                if (!endRecordAt(base + std::countr_zero(ends), true))
-                    return;
-                m_records += std::popcount(ends) - std::popcount(lfOfCrLf) - 1;
-                m_recordStart = base + (63 - std::countl_zero(ends)) + 1;
-            }
-        } else if (m.quote != 0) {
-            scanBits(m, data, b, len, n, base);
-            if (m_tooLong)
+        return m;
+    }
+
+    /// The common case without branches that depend on the data: quotes by prefix XOR, record
+    /// ends counted from the masks. False, with nothing changed, for a block whose quotes are not
+    /// regular or that lies near the field limit from its record's start; the exact way takes those.
+    template <bool hardwarePopcount>
+    static bool fastBlock(Carry &c, const BlockMasks &m, const char *data, size_t b, size_t n)
+    {
+        const qint64 base = c.offset + static_cast<qint64>(b);
+        if (base - c.recordStart > CsvReader::fieldLimit - 2 * blockSize)
+            return false;
+        const std::uint64_t quote = m.quote & ~std::uint64_t(c.skipFirst ? 1 : 0);
+        const std::uint64_t inside = prefixXor(quote) ^ (c.inQuote ? ~std::uint64_t(0) : 0);
+        const std::uint64_t closing = quote & ~inside;
+        const std::uint64_t structural = m.delimiter | m.cr | m.lf | quote;
+        if (!regularQuotes(quote, inside, structural, c, data, b, n))
+            return false;
+        const std::uint64_t cr = m.cr & ~inside;
+        const std::uint64_t lf = m.lf & ~inside;
+        const std::uint64_t ends = cr | lf;
+        const std::uint64_t lfOfCrLf = lf & ((cr << 1) | (c.prevCr ? 1 : 0));
+        c.records += popcount64<hardwarePopcount>(ends) - popcount64<hardwarePopcount>(lfOfCrLf);
+        c.recordStart = ends != 0 ? base + blockSize - std::countl_zero(ends) : c.recordStart;
+        c.inQuote = (inside >> 63) != 0;
+        c.prevCr = (cr >> 63) != 0;
+        c.prevBoundary = ((m.delimiter | m.cr | m.lf | closing) >> 63) != 0;
+        c.skipFirst = false;
+        return true;
+    }
+
+    void scanGeneral(const BlockMasks &m, const char *data, size_t b, size_t len, size_t n)
+    {
+        const qint64 base = m_offset + static_cast<qint64>(b);
+        m_endsOnClosingQuote = false;
+        if (m.quote == 0) {
+            if (!m_inQuote && !countEnds(m.cr, m.lf, base))
                 return;
+        } else if (!scanRegularQuotes(m, data, b, n, base)) {
+            scanBits(m, data, b, len, n, base);
         }
-        const std::uint64_t last = std::uint64_t(1) << (len - 1);
-        m_prevCr = !m_inQuote && (m.cr & last) != 0;
-        m_prevBoundary = ((m.delimiter | m.cr | m.lf) & last) != 0;
+        if (m_tooLong)
+            return;
+        const char last = data[b + len - 1];
+        m_prevCr = !m_inQuote && last == '\r';
+        m_prevBoundary = last == m_delimiter || last == '\r' || last == '\n' || m_endsOnClosingQuote;
         if (base + static_cast<qint64>(len) - m_recordStart > CsvReader::fieldLimit)
             m_tooLong = true;
     }
@@ -194,12 +436,14 @@ private:
     }
 
     char m_delimiter;
+    CsvRecordCounter::Instructions m_instructions;
     qint64 m_offset;
     qint64 m_recordStart;
     qint64 m_records = 0;
     bool m_inQuote = false;
     bool m_prevCr = false;
     bool m_prevBoundary = true;
+    bool m_endsOnClosingQuote = false;
     bool m_pendingQuote = false;
     bool m_skipFirst = false;
     bool m_tooLong = false;
@@ -217,10 +461,26 @@ CsvRecordCounter::Result CsvRecordCounter::count(const QString &path, char delim
     return countByReading(path, delimiter, onFailure);
 }
 
-std::optional<qint64> CsvRecordCounter::countClean(const QString &path, char delimiter, qint64 chunkSize)
+bool CsvRecordCounter::available(Instructions instructions)
 {
+#ifdef TAVRICK_CSV_WIDE_VECTORS
+    return processorHas(instructions);
+#else
+    return instructions == Instructions::Best || instructions == Instructions::Portable;
+#endif
+}
+
+std::optional<qint64> CsvRecordCounter::countClean(const QString &path, char delimiter, qint64 chunkSize,
+                                                   Instructions instructions)
+{
+    if (instructions == Instructions::Best) {
+        static const Instructions best = available(Instructions::Avx512) ? Instructions::Avx512
+            : available(Instructions::Avx2)                            ? Instructions::Avx2
+                                                                        : Instructions::Portable;
+        instructions = best;
+    }
     QFile file(path);
-    if (chunkSize < 1 || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (chunkSize < 1 || !available(instructions) || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
     qint64 start = 0;
     if (file.read(3) == QByteArrayLiteral("\xEF\xBB\xBF"))
@@ -234,23 +494,29 @@ std::optional<qint64> CsvRecordCounter::countClean(const QString &path, char del
     std::vector<char> buffer(tailRoom + static_cast<size_t>(chunkSize));
     char *const data = buffer.data() + tailRoom;
     size_t tail = 0;
-    CleanScan scan(delimiter, start);
+    CleanScan scan(delimiter, start, instructions);
+    // Each slice is validated and scanned while it is still in the processor's cache.
+    constexpr size_t slice = size_t(64) << 10;
     for (;;) {
         const qint64 n = file.read(data, chunkSize);
         if (n < 0)
             return std::nullopt;
         if (n == 0)
             break;
-        const char *region = data - tail;
-        const size_t regionSize = tail + static_cast<size_t>(n);
-        const size_t cut = incompleteTail(region, regionSize);
-        if (!simdjson::validate_utf8(region, regionSize - cut))
-            return std::nullopt;
-        scan.scanChunk(data, static_cast<size_t>(n));
-        if (scan.tooLong())
-            return std::nullopt;
-        std::memmove(data - cut, region + regionSize - cut, cut);
-        tail = cut;
+        const char *unvalidated = data - tail;
+        for (size_t offset = 0; offset < size_t(n); offset += slice) {
+            const size_t length = std::min(slice, size_t(n) - offset);
+            const char *end = data + offset + length;
+            const size_t cut = incompleteTail(unvalidated, size_t(end - unvalidated));
+            if (!simdjson::validate_utf8(unvalidated, size_t(end - unvalidated) - cut))
+                return std::nullopt;
+            unvalidated = end - cut;
+            scan.scanChunk(data + offset, length);
+            if (scan.tooLong())
+                return std::nullopt;
+        }
+        tail = size_t(data + n - unvalidated);
+        std::memmove(data - tail, unvalidated, tail);
     }
     const qint64 records = scan.finish();
     if (tail != 0 || scan.tooLong())

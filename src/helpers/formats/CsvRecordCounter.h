@@ -24,14 +24,20 @@ public:
     };
     using FailureSink = std::function<void(CsvReader::SkipReason)>;
 
+    /// The vector instructions of the block scan: all give the same counts.
+    enum class Instructions { Best, Portable, Avx2, Avx512 };
+
     static constexpr qint64 defaultChunkSize = qint64(1) << 20;
 
     /// Counts the records of a file, header included; each failed read is also passed to onFailure.
     static Result count(const QString &path, char delimiter, const FailureSink &onFailure = {});
 
-    /// The block scan alone: the record count of a clean file, nothing for any other file.
-    static std::optional<qint64> countClean(const QString &path, char delimiter,
-                                            qint64 chunkSize = defaultChunkSize);
+    /// The block scan alone: the record count of a clean file, nothing for any other file, or
+    /// when the processor lacks the instructions asked for.
+    static std::optional<qint64> countClean(const QString &path, char delimiter, qint64 chunkSize = defaultChunkSize,
+                                            Instructions instructions = Instructions::Best);
+    /// True when the processor runs the block scan with these instructions.
+    static bool available(Instructions instructions);
 
     /// Counts by reading every record with CsvReader.
     static Result countByReading(const QString &path, char delimiter, const FailureSink &onFailure = {});
