@@ -38,6 +38,7 @@ public:
     /// Binds the factory to the column `dataType` of the helper's input table; `parentTableName` is kept only.
     FilterFactory(DBHelper *dBHelper, const QString &dataType, const QString &parentTableName = QString(),
                   QObject *parent = nullptr);
+    /// Leaves the tables in the working database; they go with the other tables at a reset.
     ~FilterFactory() override;
 
     /// Reads the column names of `input` in table order, `key` first.
@@ -75,19 +76,31 @@ public:
     /// A new table name: `prefix` and the 32 hexadecimal digits of a time-based UUID.
     static QString newTableName(char prefix);
 
+    /// The filter column.
     QString dataType() const { return m_dataType; }
+    /// The parent table name given at construction.
     QString parentTableName() const { return m_parentTableName; }
+    /// The columns of `input`, `key` first.
     QStringList inputColNames() const { return m_inputColNames; }
+    /// The filter table.
     QString uniqMainTableName() const { return m_uniqMainTableName; }
     /// The table of the aggregated frequency list: rank, value, count.
     QString frequencyTableName() const;
+    /// The input row total when the factory was built: the scale of progress.
     qint64 inputDataRowsTotal() const { return m_inputDataRowsTotal; }
+    /// The offset of the frequency list's current page.
     qint64 mainTableOffset() const { return m_mainTableOffset; }
+    /// Rows the last population wrote.
     qint64 mainTableRowsTotal() const { return m_mainTableRowsTotal.load(); }
+    /// Values of the frequency list: the paging total.
     qint64 uniqMainTableNamePageRows() const { return m_uniqMainTableNamePageRows.load(); }
+    /// The query model behind the frequency view.
     QSqlQueryModel *mainTableSQLModel() const;
+    /// The last search's patterns.
     QList<SearchPattern> regexSearchPatterns() const { return m_regexSearchPatterns; }
+    /// The last search's pattern type.
     QString regexSearchType() const { return m_regexSearchType; }
+    /// The last search's logic.
     QString searchLogic() const { return m_searchLogic; }
 
 signals:

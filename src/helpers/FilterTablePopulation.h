@@ -34,6 +34,7 @@ public:
     /// `columns` are the input columns in table order, `key` first; `filterColumn` indexes them.
     FilterTablePopulation(sqlite3 *db, const QString &inputTable, const QString &filterTable,
                           const QStringList &columns, int filterColumn, qint64 inputRowsTotal);
+    /// Finalizes its statements, before the caller closes the connection.
     ~FilterTablePopulation();
     FilterTablePopulation(const FilterTablePopulation &) = delete;
     FilterTablePopulation &operator=(const FilterTablePopulation &) = delete;

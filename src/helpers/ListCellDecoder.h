@@ -15,6 +15,7 @@
 class ListCellDecoder
 {
 public:
+    /// A decoder with an empty parser.
     ListCellDecoder();
     ~ListCellDecoder();
     ListCellDecoder(const ListCellDecoder &) = delete;
