@@ -29,6 +29,8 @@ const QByteArray exampleLines = "{\"a\": 1, \"b\": {\"c\": \"x\"}}\n"
 QStringList texts(const QTreeWidgetItem *parent)
 {
     QStringList result;
+    if (!parent)
+        return {QStringLiteral("(no such item)")};
     for (int i = 0; i < parent->childCount(); ++i)
         result << parent->child(i)->text(0);
     return result;

@@ -154,5 +154,5 @@ void JsonFieldTree::collectLeafPaths(const Node &node, const QString &prefix, co
 void JsonFieldTree::recordFailure(const QString &path, const QString &why)
 {
     m_failedFiles.append(path);
-    Console::line(QStringLiteral("Field scan stopped: %1").arg(why));
+    Console::line(QStringLiteral("Cannot read fields from %1").arg(why));
 }
