@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+/// What the filter chain and the exports ask of every filter widget (text, count, date, include):
+/// the rows of its last result.
+class FilterWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    /// Appends the rows of `input` that the last result holds to `tempResults`; returns when they
+    /// are written.
+    virtual void outputResults() = 0;
+};
