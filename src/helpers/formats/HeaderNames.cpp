@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "HeaderNames.h"
+
+#include "CsvReader.h"
+#include "XlsReader.h"
+#include "XlsxReader.h"
+
+#include <QSet>
+
+namespace {
+
+// White space as the common regular-expression engines' Unicode \s sees it: QChar's separators and
+// controls plus the four information separators.
+bool isWhiteSpace(QChar c)
+{
+    return c.isSpace() || (c.unicode() >= 0x1C && c.unicode() <= 0x1F);
+}
+
+QString collapseWhiteSpace(const QString &raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    bool inRun = false;
+    for (const QChar c : raw) {
+        if (isWhiteSpace(c)) {
+            if (!inRun)
+                out += QLatin1Char('_');
+            inRun = true;
+        } else {
+            out += c;
+            inRun = false;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QString HeaderNames::cleanCsvName(const QString &raw)
+{
+    return collapseWhiteSpace(raw).replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+QString HeaderNames::cleanExcelName(const QString &raw)
+{
+    return collapseWhiteSpace(raw);
+}
+
+QStringList HeaderNames::numberDuplicates(const QStringList &names)
+{
+    QStringList out;
+    QSet<QString> taken;
+    for (const QString &name : names) {
+        QString current = name;
+        int counter = 0;
+        while (taken.contains(current))
+            current += QLatin1Char('_') + QString::number(++counter);
+        taken.insert(current);
+        out << current;
+    }
+    return out;
+}
+
+void HeaderNames::mergeInto(QStringList &all, const QStringList &fileNames)
+{
+    for (const QString &name : fileNames) {
+        if (!all.contains(name))
+            all << name;
+    }
+}
+
+HeaderNames::Result HeaderNames::csvHeaders(const QStringList &paths)
+{
+    return discover(paths, Kind::Csv);
+}
+
+HeaderNames::Result HeaderNames::excelHeaders(const QStringList &paths)
+{
+    return discover(paths, Kind::Excel);
+}
+
+HeaderNames::Result HeaderNames::discover(const QStringList &paths, Kind kind)
+{
+    Result result;
+    for (const QString &path : paths) {
+        QStringList raw;
+        if (!readFileHeader(path, kind, raw, result.errorString)) {
+            result.ok = false;
+            result.failedPath = path;
+            result.names.clear();
+            return result;
+        }
+        if (raw.isEmpty()) {
+            result.emptyFiles << path;
+            continue;
+        }
+        for (QString &name : raw)
+            name = kind == Kind::Csv ? cleanCsvName(name) : cleanExcelName(name);
+        mergeInto(result.names, numberDuplicates(raw));
+    }
+    return result;
+}
+
+bool HeaderNames::readFileHeader(const QString &path, Kind kind, QStringList &raw, QString &error)
+{
+    if (kind == Kind::Excel) {
+        if (path.endsWith(QLatin1String(".xlsx"))) {
+            XlsxReader reader;
+            if (reader.open(path) && reader.readHeader(raw))
+                return true;
+            error = reader.errorString();
+            return false;
+        }
+        XlsReader reader;
+        if (reader.open(path) && reader.readHeader(raw))
+            return true;
+        error = reader.errorString();
+        return false;
+    }
+
+    CsvReader reader(CsvDialect::forPath(path).delimiter);
+    if (!reader.open(path)) {
+        error = reader.errorString();
+        return false;
+    }
+    CellRow row;
+    switch (reader.next(row)) {
+    case RowReader::Status::Row:
+        for (const CellValue &cell : row)
+            raw << QString::fromUtf8(cell.text.data(), int(cell.text.size()));
+        return true;
+    case RowReader::Status::End:
+        return true;
+    case RowReader::Status::Skipped:
+        error = QString::fromLatin1(CsvReader::skipReasonName(reader.lastSkipReason()));
+        return false;
+    case RowReader::Status::Error:
+        error = reader.errorString();
+        return false;
+    }
+    return false;
+}

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// Column names of CSV, TSV and spreadsheet input, read from the files' header rows.
+///
+/// A file without a header row (an empty file or sheet) adds no names and is not a failure: it is
+/// listed in Result::emptyFiles. A header that cannot be read ends the discovery with ok false.
+class HeaderNames
+{
+public:
+    struct Result {
+        QStringList names;      ///< the union of all files' names in order of first appearance
+        QStringList emptyFiles; ///< files that have no header row
+        bool ok = true;         ///< false when a file's header could not be read
+        QString failedPath;     ///< that file
+        QString errorString;    ///< and why
+    };
+
+    /// Cleans a CSV or TSV header field: every run of white space becomes "_", then every "." too.
+    static QString cleanCsvName(const QString &raw);
+    /// Cleans a spreadsheet header cell: every run of white space becomes "_" (a "." stays).
+    static QString cleanExcelName(const QString &raw);
+    /// Numbers the repeats of one file's names: a taken name gets "_" and a counter appended until
+    /// it is free, the counter counting from 1 for each name, so a third "a" becomes "a_1_2".
+    static QStringList numberDuplicates(const QStringList &names);
+    /// Appends to all each of fileNames that is not in it yet, in order.
+    static void mergeInto(QStringList &all, const QStringList &fileNames);
+
+    /// The names of CSV and TSV files, each read with the dialect of its extension.
+    static Result csvHeaders(const QStringList &paths);
+    /// The names of .xlsx (active sheet) and .xls (first sheet) workbooks.
+    static Result excelHeaders(const QStringList &paths);
+
+private:
+    enum class Kind { Csv, Excel };
+    static Result discover(const QStringList &paths, Kind kind);
+    static bool readFileHeader(const QString &path, Kind kind, QStringList &raw, QString &error);
+};

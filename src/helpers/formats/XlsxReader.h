@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "RowReader.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+
+class QXmlStreamReader;
+class XlsxPackage;
+class ZipEntryDevice;
+
+/// Streaming reader of the active sheet of an .xlsx workbook. The sheet's XML is decompressed and
+/// parsed as rows are asked for, so memory does not grow with the sheet (the shared strings table
+/// is held whole).
+///
+/// Rows: the used range of the sheet decides the rows and their width. It is the sheet's
+/// <dimension>, or, when that is absent or names a single cell (a common placeholder), the range
+/// of the cells found by a first pass over the sheet. Every row gives exactly one cell per column
+/// of the used range; cells outside it are left out, missing cells are Null, and rows missing from
+/// the sheet inside the range come as rows of Nulls. A sheet without any row gives no rows. The
+/// first row returned is the header row: readHeader() gives it as names.
+///
+/// Cells: shared and inline strings (rich-text runs joined, phonetic runs left out, _xHHHH_
+/// escapes decoded) as Text; numbers as Integer when the stored text is an integer that fits 64 bits,
+/// else Real; booleans as Integer 1 or 0; error values as their text ("#N/A"); numbers in a date or
+/// time format as Text "YYYY-MM-DDTHH:MM:SS" (1900 or 1904 system as the workbook says); ISO date
+/// cells (t="d") as that text; formula cells as the formula text as stored, without a leading "="
+/// and without its cached result. The cells of a shared formula get the formula moved to their place.
+class XlsxReader : public RowReader
+{
+public:
+    XlsxReader();
+    ~XlsxReader() override;
+
+    bool open(const QString &path) override;
+    Status next(CellRow &row) override;
+
+    /// Reads the first row as header texts: text as is, numbers in their text form, dates as their
+    /// ISO text and empty cells (also empty text) as their column letters ("C"). Call it in place of the first next();
+    /// true with no texts for a sheet without rows, false on a read error.
+    bool readHeader(QStringList &texts);
+
+    /// The highest row number of the active sheet's used range, header included; 0 for an empty sheet.
+    int highestRow() const { return m_empty ? 0 : m_lastRow; }
+
+private:
+    struct SharedFormula {
+        QString text;
+        int row = 0;
+        int column = 0;
+    };
+
+    bool findUsedRange();
+    bool scanUsedRange();
+    bool readXmlRow();
+    void readCell(int rowNumber, int &column);
+    void setNumber(CellValue &cell, const QString &text, int style);
+    QString formulaText(const QString &stored, QStringView type, QStringView index, int row, int column);
+    void nullRow(CellRow &row) const;
+    bool failed(const QString &message);
+    QString xmlError() const;
+
+    std::unique_ptr<XlsxPackage> m_package;
+    std::unique_ptr<ZipEntryDevice> m_device;
+    std::unique_ptr<QXmlStreamReader> m_xml;
+    int m_firstColumn = 1;
+    int m_lastColumn = 0;
+    int m_firstRow = 1;
+    int m_lastRow = 0;
+    int m_nextRow = 1;
+    int m_lastXmlRow = 0;
+    bool m_empty = true;
+    bool m_anyRow = false;
+    bool m_sheetEnded = true;
+    bool m_failed = false;
+    bool m_havePending = false;
+    int m_pendingRow = 0;
+    CellRow m_pending;
+    QHash<QString, SharedFormula> m_sharedFormulas;
+    std::string m_scratch;
+};
