@@ -4,6 +4,14 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#define TAVRICK_CSV_SSE2 1
+#endif
 
 namespace {
 
@@ -17,6 +25,41 @@ qint64 countCodePoints(const char *begin, const char *end)
     return std::count_if(begin, end, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
 }
 
+bool isAscii(const std::string &text)
+{
+    const char *p = text.data();
+    const char *end = p + text.size();
+    std::uint64_t high = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        high |= word;
+    }
+    for (; p != end; ++p)
+        high |= static_cast<unsigned char>(*p);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+/// The first of [p, end) that is one of the three bytes, or end.
+const char *findAny(const char *p, const char *end, char a, char b, char c)
+{
+#ifdef TAVRICK_CSV_SSE2
+    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b), vc = _mm_set1_epi8(c);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)), _mm_cmpeq_epi8(v, vc));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0)
+            return p + std::countr_zero(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; p != end; ++p) {
+        if (*p == a || *p == b || *p == c)
+            return p;
+    }
+    return end;
+}
+
 } // namespace
 
 CsvReader::CsvReader(char delimiter, qint64 bufferSize)
@@ -24,10 +67,6 @@ CsvReader::CsvReader(char delimiter, qint64 bufferSize)
     , m_bufferSize(std::max<qint64>(bufferSize, 1))
     , m_buffer(new char[static_cast<size_t>(m_bufferSize)])
 {
-    for (const char c : {m_delimiter, '\n', '\r'})
-        m_stopInField[static_cast<unsigned char>(c)] = true;
-    for (const char c : {CsvDialect::quote, '\n', '\r'})
-        m_stopInQuoted[static_cast<unsigned char>(c)] = true;
 }
 
 CsvReader::~CsvReader() = default;
@@ -133,7 +172,7 @@ RowReader::Status CsvReader::finishRecord(CellRow &row, size_t count)
 {
     row.resize(count);
     for (const CellValue &cell : row) {
-        if (!simdjson::validate_utf8(cell.text.data(), cell.text.size())) {
+        if (!isAscii(cell.text) && !simdjson::validate_utf8(cell.text.data(), cell.text.size())) {
             m_skipReason = SkipReason::InvalidUtf8;
             return Status::Skipped;
         }
@@ -194,9 +233,7 @@ RowReader::Status CsvReader::next(CellRow &row)
             }
             break;
         case State::InField: {
-            const char *p = m_pos;
-            while (p != m_end && !m_stopInField[static_cast<unsigned char>(*p)])
-                ++p;
+            const char *p = findAny(m_pos, m_end, m_delimiter, '\n', '\r');
             const bool ok = appendSpan(*field, m_pos, p);
             m_pos = p;
             if (!ok) {
@@ -216,9 +253,7 @@ RowReader::Status CsvReader::next(CellRow &row)
             break;
         }
         case State::InQuoted: {
-            const char *p = m_pos;
-            while (p != m_end && !m_stopInQuoted[static_cast<unsigned char>(*p)])
-                ++p;
+            const char *p = findAny(m_pos, m_end, CsvDialect::quote, '\n', '\r');
             const bool ok = appendSpan(*field, m_pos, p);
             m_pos = p;
             if (!ok) {

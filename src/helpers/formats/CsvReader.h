@@ -6,7 +6,6 @@
 
 #include <QFile>
 
-#include <array>
 #include <memory>
 
 /// Streaming reader of CSV and TSV files in the dialect of CsvDialect; every cell is Text.
@@ -67,6 +66,4 @@ private:
     bool m_afterCr = false;
     qint64 m_fieldChars = -1;
     SkipReason m_skipReason = SkipReason::None;
-    std::array<bool, 256> m_stopInField {};
-    std::array<bool, 256> m_stopInQuoted {};
 };
