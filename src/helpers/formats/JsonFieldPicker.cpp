@@ -37,15 +37,6 @@ private:
         quint32 rawLen = 0;
         FoldState state;
     };
-    struct Edge {
-        unsigned char byte;
-        qint32 child;
-    };
-    struct Node {
-        qint32 header = -1;
-        quint32 firstEdge = 0;
-        quint32 edgeCount = 0;
-    };
     // A value of a numbered key: the flat record keeps one value per key, so a repeated key
     // replaces its value in place (the later wins, the first position stays).
     struct ListEntry {
@@ -57,7 +48,15 @@ private:
     };
 
     void buildTrie(const std::vector<std::string> &headers);
-    qint32 step(qint32 node, unsigned char c) const;
+    // One trie step: a dense table over the classes of bytes that occur in headers (class 0, all
+    // other bytes, leads nowhere), so each character costs one lookup.
+    qint32 step(qint32 node, unsigned char c) const
+    {
+        return node < 0 ? -1 : m_next[size_t(node) + m_byteClass[c]];
+    }
+    static bool mayLoseTail(const std::string &raw, size_t start);
+    static bool isTailByte(unsigned char c) { return c == '_' || (c >= '0' && c <= '9') || c == '\n' || c >= 0x80; }
+    bool diesAtOnce(std::string_view key, bool top) const;
     int foldDigitLength(size_t i) const;
     void emitRange(FoldState &st, size_t from, size_t to) const;
     void feed(FoldState &st, size_t from, size_t to) const;
@@ -67,7 +66,7 @@ private:
     bool hasUnderscoreDigit(size_t from, size_t to) const;
     bool mayReachHeader() const;
 
-    void pushLevel(size_t rawStart);
+    bool pushLevel(size_t rawStart);
     void popLevel();
     void visit(const element &v);
     void addListEntry(qint32 header, const element &v);
@@ -76,8 +75,12 @@ private:
 
     static constexpr size_t NoTail = size_t(-1);
 
-    std::vector<Node> m_nodes;
-    std::vector<Edge> m_edges;
+    quint16 m_byteClass[256] = {};
+    size_t m_classCount = 1;
+    // A node is named by the start of its row in m_next (its number times m_classCount), which
+    // saves a multiplication per character.
+    std::vector<qint32> m_next;   // node + class -> node, or -1
+    std::vector<qint32> m_header; // node number -> unique header, or -1
     size_t m_columnCount = 0;
     std::vector<size_t> m_firstColumn;                        // unique header -> first column
     std::vector<std::pair<size_t, size_t>> m_repeatedColumns; // (column, column it copies)
@@ -130,27 +133,18 @@ void JsonFieldPicker::Walk::buildTrie(const std::vector<std::string> &headers)
         headerOf[size_t(node)] = qint32(m_firstColumn.size());
         m_firstColumn.push_back(col);
     }
-    m_nodes.resize(children.size());
+    for (const auto &edges : children) {
+        for (const auto &edge : edges) {
+            if (m_byteClass[edge.first] == 0)
+                m_byteClass[edge.first] = quint16(m_classCount++);
+        }
+    }
+    m_next.assign(children.size() * m_classCount, -1);
     for (size_t n = 0; n < children.size(); ++n) {
-        m_nodes[n].header = headerOf[n];
-        m_nodes[n].firstEdge = quint32(m_edges.size());
-        m_nodes[n].edgeCount = quint32(children[n].size());
         for (const auto &[c, child] : children[n])
-            m_edges.push_back({c, child});
+            m_next[n * m_classCount + m_byteClass[c]] = qint32(size_t(child) * m_classCount);
     }
-}
-
-qint32 JsonFieldPicker::Walk::step(qint32 node, unsigned char c) const
-{
-    if (node < 0)
-        return -1;
-    const Node &n = m_nodes[size_t(node)];
-    const Edge *e = m_edges.data() + n.firstEdge;
-    for (quint32 i = 0; i < n.edgeCount; ++i) {
-        if (e[i].byte == c)
-            return e[i].child;
-    }
-    return -1;
+    m_header = std::move(headerOf);
 }
 
 // Length of the decimal digit (any Unicode decimal digit, as \d in the folding patterns) at raw
@@ -177,53 +171,55 @@ void JsonFieldPicker::Walk::emitRange(FoldState &st, size_t from, size_t to) con
         st.node = step(st.node, static_cast<unsigned char>(m_raw[i]));
 }
 
-// Runs the "_<digits>_" -> "_" rewrite over raw[from, to), feeding its output to the trie.
+// Runs the "_<digits>_" -> "_" rewrite over raw[from, to), feeding its output to the trie. The
+// state lives in locals while it runs: written through the reference it would go to memory at
+// every character.
 void JsonFieldPicker::Walk::feed(FoldState &st, size_t from, size_t to) const
 {
+    qint32 node = st.node;
+    Mode mode = st.mode;
+    size_t pendStart = st.pendStart;
+    const char *raw = m_raw.data();
     size_t i = from;
-    while (i < to && st.node >= 0) {
-        const char c = m_raw[i];
-        switch (st.mode) {
-        case Mode::Normal:
+    while (i < to && node >= 0) {
+        const char c = raw[i];
+        if (mode == Mode::Normal) {
             if (c == '_') {
-                st.mode = Mode::AfterUnderscore;
-                st.pendStart = quint32(i);
+                mode = Mode::AfterUnderscore;
+                pendStart = i;
             } else {
-                st.node = step(st.node, static_cast<unsigned char>(c));
+                node = step(node, static_cast<unsigned char>(c));
             }
             ++i;
-            break;
-        case Mode::AfterUnderscore:
-            if (const int d = foldDigitLength(i)) {
-                st.mode = Mode::InDigits;
-                i += size_t(d);
-            } else if (c == '_') {
-                // The earlier "_" is not followed by a digit; this one may start a match.
-                st.node = step(st.node, '_');
-                st.pendStart = quint32(i);
-                ++i;
-            } else {
-                st.node = step(st.node, '_');
-                st.node = step(st.node, static_cast<unsigned char>(c));
-                st.mode = Mode::Normal;
-                ++i;
-            }
-            break;
-        case Mode::InDigits:
-            if (const int d = foldDigitLength(i)) {
-                i += size_t(d);
-            } else if (c == '_') {
-                st.node = step(st.node, '_');
-                st.mode = Mode::Normal;
-                ++i;
-            } else {
-                emitRange(st, st.pendStart, i + 1);
-                st.mode = Mode::Normal;
-                ++i;
-            }
-            break;
+            continue;
         }
+        if (const int d = foldDigitLength(i)) {
+            mode = Mode::InDigits;
+            i += size_t(d);
+            continue;
+        }
+        if (mode == Mode::AfterUnderscore) {
+            node = step(node, '_');
+            if (c == '_') {
+                // The earlier "_" is not followed by a digit; this one may start a match.
+                pendStart = i;
+            } else {
+                node = step(node, static_cast<unsigned char>(c));
+                mode = Mode::Normal;
+            }
+        } else if (c == '_') {
+            node = step(node, '_');
+            mode = Mode::Normal;
+        } else {
+            for (size_t k = pendStart; k <= i && node >= 0; ++k)
+                node = step(node, static_cast<unsigned char>(raw[k]));
+            mode = Mode::Normal;
+        }
+        ++i;
     }
+    st.node = node;
+    st.mode = mode;
+    st.pendStart = quint32(pendStart);
 }
 
 // The trie node of the whole folded text once the input ends at raw position end.
@@ -281,7 +277,7 @@ qint32 JsonFieldPicker::Walk::foldedHeader() const
         if (end < n)
             node = step(node, '\n');
     }
-    return node < 0 ? -1 : m_nodes[size_t(node)].header;
+    return node < 0 ? -1 : m_header[size_t(node) / m_classCount];
 }
 
 bool JsonFieldPicker::Walk::hasUnderscoreDigit(size_t from, size_t to) const
@@ -301,13 +297,41 @@ bool JsonFieldPicker::Walk::mayReachHeader() const
     return m_frames.back().state.node >= 0 || foldedHeader() >= 0;
 }
 
-// Adds a level whose key text was appended to m_raw from rawStart on.
-void JsonFieldPicker::Walk::pushLevel(size_t rawStart)
+// Whether the key appended from start on ends in a way that lets "_\d+_*$" (or the same before a
+// final line feed) remove a tail reaching back into earlier text: '_', a digit or a line feed.
+// Any other end leaves a key whose settled output leads to no header without a chance.
+bool JsonFieldPicker::Walk::mayLoseTail(const std::string &raw, size_t start)
 {
-    Frame f = m_frames.back();
-    f.rawLen = quint32(m_raw.size());
-    feed(f.state, rawStart, m_raw.size());
-    m_frames.push_back(f);
+    if (raw.size() == start)
+        return true;
+    return isTailByte(static_cast<unsigned char>(raw.back()));
+}
+
+// Most member names of a record lead to no header from their first character on; this settles
+// them with one or two trie steps, before their text is copied (pushLevel would come to the same
+// answer).
+bool JsonFieldPicker::Walk::diesAtOnce(std::string_view key, bool top) const
+{
+    const FoldState &st = m_frames.back().state;
+    if (key.empty() || st.mode != Mode::Normal || isTailByte(static_cast<unsigned char>(key.front()))
+        || isTailByte(static_cast<unsigned char>(key.back())))
+        return false;
+    const qint32 node = top ? st.node : step(st.node, '_');
+    return step(node, static_cast<unsigned char>(key.front())) < 0;
+}
+
+// Adds a level whose key text was appended to m_raw from rawStart on. When no key at or below it
+// can fold onto a header, removes the text again and returns false.
+bool JsonFieldPicker::Walk::pushLevel(size_t rawStart)
+{
+    FoldState st = m_frames.back().state;
+    feed(st, rawStart, m_raw.size());
+    if (st.node < 0 && !mayLoseTail(m_raw, rawStart)) {
+        m_raw.resize(rawStart);
+        return false;
+    }
+    m_frames.push_back({quint32(m_raw.size()), st});
+    return true;
 }
 
 void JsonFieldPicker::Walk::popLevel()
@@ -325,11 +349,14 @@ void JsonFieldPicker::Walk::visit(const element &v)
         const bool top = m_frames.size() == 1;
         const simdjson::dom::object members = v.get_object().value_unsafe();
         for (const auto field : members) {
+            if (diesAtOnce(field.key, top))
+                continue;
             const size_t start = m_raw.size();
             if (!top)
                 m_raw.push_back('_');
             m_raw.append(field.key);
-            pushLevel(start);
+            if (!pushLevel(start))
+                continue;
             visit(field.value);
             popLevel();
         }
@@ -348,7 +375,8 @@ void JsonFieldPicker::Walk::visit(const element &v)
             char buf[24];
             const auto res = std::to_chars(buf, buf + sizeof buf, index++);
             m_raw.append(buf, res.ptr);
-            pushLevel(start);
+            if (!pushLevel(start))
+                continue;
             visit(item);
             popLevel();
         }
