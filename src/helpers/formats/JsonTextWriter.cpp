@@ -52,9 +52,9 @@ int decodeUtf8(std::string_view s, size_t i, char32_t &cp)
     return len;
 }
 
-} // namespace
-
-void JsonTextWriter::appendString(std::string &out, std::string_view utf8)
+// Quotes a UTF-8 string. keepUtf8 leaves characters outside ASCII (and DEL) as they are, so that
+// only what JSON requires is escaped; otherwise they become \u escapes. Bad bytes become U+FFFD.
+void appendQuoted(std::string &out, std::string_view utf8, bool keepUtf8)
 {
     out.push_back('"');
     size_t i = 0;
@@ -64,7 +64,7 @@ void JsonTextWriter::appendString(std::string &out, std::string_view utf8)
         size_t j = i;
         while (j < n) {
             const unsigned char c = static_cast<unsigned char>(utf8[j]);
-            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\')
+            if (c < 0x20 || c == '"' || c == '\\' || (c >= 0x7F && !(keepUtf8 && c == 0x7F)))
                 break;
             ++j;
         }
@@ -91,11 +91,16 @@ void JsonTextWriter::appendString(std::string &out, std::string_view utf8)
         char32_t cp = 0;
         const int len = decodeUtf8(utf8, i, cp);
         if (len == 0) {
-            appendU16Escape(out, 0xFFFD);
+            if (keepUtf8)
+                out.append("\xef\xbf\xbd");
+            else
+                appendU16Escape(out, 0xFFFD);
             ++i;
             continue;
         }
-        if (cp >= 0x10000) {
+        if (keepUtf8) {
+            out.append(utf8.data() + i, size_t(len));
+        } else if (cp >= 0x10000) {
             const char32_t v = cp - 0x10000;
             appendU16Escape(out, 0xD800 + (v >> 10));
             appendU16Escape(out, 0xDC00 + (v & 0x3FF));
@@ -105,6 +110,18 @@ void JsonTextWriter::appendString(std::string &out, std::string_view utf8)
         i += size_t(len);
     }
     out.push_back('"');
+}
+
+} // namespace
+
+void JsonTextWriter::appendString(std::string &out, std::string_view utf8)
+{
+    appendQuoted(out, utf8, false);
+}
+
+void JsonTextWriter::appendUtf8String(std::string &out, std::string_view utf8)
+{
+    appendQuoted(out, utf8, true);
 }
 
 void JsonTextWriter::appendReal(std::string &out, double value)

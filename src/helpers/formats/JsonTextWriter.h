@@ -57,6 +57,9 @@ public:
 
     /// Appends the quoted, escaped form of a UTF-8 string.
     static void appendString(std::string &out, std::string_view utf8);
+    /// Appends the quoted form of a UTF-8 string that keeps characters outside ASCII as UTF-8 and
+    /// escapes only what JSON requires (quote, backslash, control characters); bad bytes become U+FFFD.
+    static void appendUtf8String(std::string &out, std::string_view utf8);
     /// Appends a real number as JSON (Infinity, -Infinity and NaN for the non-finite ones).
     static void appendReal(std::string &out, double value);
     /// Appends a cell as a JSON value.

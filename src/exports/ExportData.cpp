@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ExportData.h"
+
+#include "ui_ExportData.h"
+
+#include "DBHelper.h"
+#include "DataExporter.h"
+#include "WidgetPairList.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+const QStringList kFilters{
+    QStringLiteral("Text (plain text) (*.txt)"),
+    QStringLiteral("TSV (tab delimited) (*.tsv)"),
+    QStringLiteral("CSV (comma delimited) (*.csv)"),
+    QStringLiteral("JSONL (structured format) (*.jsonl)"),
+    QStringLiteral("Excel Workbook (*.xlsx)"),
+    QStringLiteral("Excel Workbook (*.xls)"),
+};
+
+QString platformSaveFile(QWidget *parent, const QString &caption, const QString &startPath, const QString &filters)
+{
+    return QFileDialog::getSaveFileName(parent, caption, startPath, filters);
+}
+
+} // namespace
+
+ExportData::ExportData(DBHelper *dbHelper, const QString &exportFolder, QWidget *parent)
+    : QDialog(parent),
+      ui(std::make_unique<Ui::ExportData>()),
+      m_dbHelper(dbHelper),
+      m_exportFolder(exportFolder.isEmpty() ? QDir::homePath() : exportFolder),
+      m_saveFileChooser(platformSaveFile)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    ui->widgetPairList->labelIn()->setText(QStringLiteral("Data Columns"));
+    ui->widgetPairList->labelOut()->setText(QStringLiteral("Exported Columns"));
+    ui->widgetPairList->populate(m_dbHelper->getInputTableColumns());
+    connect(ui->pushButtonClear, &QPushButton::clicked, ui->widgetPairList, &WidgetPairList::clearOut);
+    connect(ui->buttonBox->button(QDialogButtonBox::Save), &QPushButton::clicked, this, &ExportData::generateSaveData);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+ExportData::~ExportData() = default;
+
+void ExportData::generateSaveData()
+{
+    if (ui->widgetPairList->getOutValues().isEmpty()) {
+        warn(QStringLiteral("No data selected"));
+        return;
+    }
+    const QString path = m_saveFileChooser(this, QStringLiteral("Export raw data"),
+                                           QDir(m_exportFolder).filePath(QStringLiteral("tavrick_data")),
+                                           kFilters.join(QStringLiteral(";;")));
+    if (path.isEmpty())
+        return;
+    m_savePath = path;
+    m_exportFolder = QFileInfo(path).absolutePath();
+    outputExportValues(DataExporter::extensionOf(path));
+    accept();
+}
+
+void ExportData::outputExportValues(const QString &ext)
+{
+    const DataExporter exporter(m_dbHelper->database(), m_dbHelper->filteredTable());
+    const DataExporter::Result result =
+        exporter.exportFile(ui->widgetPairList->getOutValues(), m_savePath, DataExporter::formatFor(ext));
+    if (!result.ok)
+        warn(result.message);
+    else if (const QString refused = result.refusalText(); !refused.isEmpty())
+        warn(refused);
+}
+
+void ExportData::warn(const QString &text)
+{
+    QMessageBox::warning(this, QStringLiteral("Warning"), text);
+}

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class SqliteRowCursor;
+
+/// Writes chosen columns of a table of the working database into one data file, in the format
+/// that the file's extension selects. Rows are read by one forward-only query in key order and
+/// written as they come (text formats hold one row at a time; workbooks are built and saved at the
+/// end). Values keep their stored type; NULL is empty text. A failed write leaves no file behind.
+class DataExporter
+{
+public:
+    /// The file formats; `Rows` is the plain text form without its header line.
+    enum class Format { Text, Rows, Tsv, Csv, Jsonl, Xlsx, Xls };
+
+    /// What an export did.
+    struct Result {
+        bool ok = false;
+        QString message;         ///< the user's message when the file could not be written
+        qint64 rowsWritten = 0;  ///< data rows in the file
+        qint64 refusedRows = 0;  ///< data rows a workbook could not hold, left out
+        qint64 refusedCells = 0; ///< single cells a workbook could not hold, left out
+
+        /// One sentence saying how many rows and cells were left out; empty when none was.
+        QString refusalText() const;
+    };
+
+    /// An exporter reading `table` through the connection `db` (used on the thread that owns it).
+    explicit DataExporter(const QSqlDatabase &db, const QString &table = QStringLiteral("filtered"));
+
+    /// The final dot-suffix of the file name with its dot ("" when there is none).
+    static QString extensionOf(const QString &path);
+    /// The format of an extension, compared case-sensitively: unknown ones give `Rows`.
+    static Format formatFor(const QString &extension);
+
+    /// Writes `columns`, in this order, to `path` in the format of the path's extension.
+    Result exportFile(const QStringList &columns, const QString &path) const;
+    /// Writes `columns`, in this order, to `path` in `format`.
+    Result exportFile(const QStringList &columns, const QString &path, Format format) const;
+
+private:
+    QString selectStatement(const QStringList &columns) const;
+    std::unique_ptr<SqliteRowCursor> readRows(const QStringList &columns) const;
+    Result writeTextFile(const QStringList &columns, const QString &path, Format format) const;
+    Result writeXlsx(const QStringList &columns, const QString &path) const;
+    Result writeXls(const QStringList &columns, const QString &path) const;
+
+    QSqlDatabase m_db;
+    QString m_table;
+};
