@@ -435,6 +435,31 @@ private slots:
         }
     }
 
+    void aRefusedRowIsSkipped()
+    {
+        load({"cat 1", "cat bad", "cat 3"});
+        auto filter = factory();
+        m_db->executeQuery(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"%1\" WHEN NEW.\"text\" = 'cat bad' "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                               .arg(filter->uniqMainTableName()));
+        const Search s = build(QStringLiteral("cat"));
+        filter->populate_filter_table(s.patterns, s.type, QStringLiteral("OR"), false);
+        QCOMPARE(cells(filter->uniqMainTableName(), QStringLiteral("text")), (QStringList{"text:cat 1", "text:cat 3"}));
+        QCOMPARE(filter->mainTableRowsTotal(), qint64(2));
+    }
+
+    void aStopFlagEndsThePassKeepingItsRows()
+    {
+        load({"a", "b", "c"});
+        auto filter = factory();
+        QSignalSpy totals(filter.get(), &FilterFactory::signalTotalRows);
+        const std::atomic<bool> stop{true};
+        filter->populate_filter_table({SearchPattern()}, QString(), QStringLiteral("OR"), true, &stop);
+        QCOMPARE(cells(filter->uniqMainTableName(), QStringLiteral("text")), QStringList{"text:a"});
+        QCOMPARE(totals.count(), 1);
+        QCOMPARE(totals.first().first().toLongLong(), qint64(1));
+    }
+
     void anUnreadableInputLeavesTheTableEmpty()
     {
         load({"cat", "dog"});
