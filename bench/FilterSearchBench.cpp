@@ -40,7 +40,8 @@ const char *const Words[] = {"the", "a", "of", "to", "and", "in", "is", "it", "y
                              "by", "word", "but", "what", "some", "we", "can", "out", "other", "were", "all",
                              "there", "when", "up", "use", "your", "how", "said", "each", "she", "which", "do",
                              "time", "if", "will", "way", "about", "many", "then", "them", "would", "like", "so",
-                             "Zürich", "東京", "naïve", "😀", "#news", "@someone", "https://t.co/x1Yz", "electionday",
+                             "Zürich", "東京", "naïve", "😀", "#news", "@someone", "https://t.co/x1Yz",
+                             "electionday",
                              "climates", "cafés", "VOTE", "élan", "Straße", "día", "über", "RT"};
 const char *const Terms[] = {"Election", "climate", "CAFÉ"};
 constexpr int TermPerMille = 20; // each term appears in about 2% of the rows
@@ -183,8 +184,8 @@ int main(int argc, char *argv[])
     qint64 kept = 0;
     for (int r = 0; r < repeat; ++r) {
         search.push_back(timed([&] {
-            factory.populate_filter_table(builder.regexSearchPatterns(), builder.regexSearchType(), QStringLiteral("OR"),
-                                          false);
+            factory.populate_filter_table(builder.regexSearchPatterns(), builder.regexSearchType(),
+                                          QStringLiteral("OR"), false);
         }));
         kept = factory.mainTableRowsTotal();
     }

@@ -218,7 +218,8 @@ private slots:
                                                        << QStringList{};
         QTest::newRow("only commas: AND keeps all") << ",," << "AND" << false << QVariantList{"a", "[\"b\"]"}
                                                     << QStringList{"text:a", "text:b"};
-        QTest::newRow("only commas: NOT keeps all") << ",," << "NOT" << false << QVariantList{"a"} << QStringList{"text:a"};
+        QTest::newRow("only commas: NOT keeps all")
+            << ",," << "NOT" << false << QVariantList{"a"} << QStringList{"text:a"};
         QTest::newRow("numbers in a list are list items")
             << "1" << "OR" << false << QVariantList{"[1, 2]", "42"} << QStringList{"integer:1"};
         QTest::newRow("a plain number text is tested unchanged")
@@ -236,8 +237,9 @@ private slots:
             << "" << "OR" << false << QVariantList{R"([true, null, {"k":"v"}, [1,2.5], 1.5, 18446744073709551615])"}
             << QStringList{"text:true", "text:null", R"(text:{"k": "v"})", "text:[1, 2.5]", "real:1.5",
                            "text:18446744073709551615"};
+        // The kept reals are shown here as Qt writes them; the test used 2.0 and 1e+16.
         QTest::newRow("reals are tested in their shortest form")
-            << "2.0, 1e+16" << "OR" << false << QVariantList{2.0, 1e16, 2.5} << QStringList{"real:2", "real:1e+16"}; // the stored reals, shown by Qt
+            << "2.0, 1e+16" << "OR" << false << QVariantList{2.0, 1e16, 2.5} << QStringList{"real:2", "real:1e+16"};
     }
 
     void search()

@@ -28,8 +28,10 @@ private slots:
 
         QTest::newRow("empty search, options ignored")
             << true << true << true << "" << true << QString() << 1 << L{"anything", ""} << L{};
-        QTest::newRow("blanks are not the empty search") << true << false << false << "  " << true << list << 0 << L{} << L{};
-        QTest::newRow("only commas give no pattern") << false << false << false << ", ,," << true << list << 0 << L{} << L{};
+        QTest::newRow("blanks are not the empty search")
+            << true << false << false << "  " << true << list << 0 << L{} << L{};
+        QTest::newRow("only commas give no pattern")
+            << false << false << false << ", ,," << true << list << 0 << L{} << L{};
         QTest::newRow("whole words, any case")
             << true << false << false << "cat, dog" << true << list << 2 << L{"Cat!", "the_cat_1", "cat1"}
             << L{"cats", "concat", "bobcat"};
@@ -54,11 +56,12 @@ private slots:
         QTest::newRow("invalid expression") << false << false << true << "[" << false << regex << 0 << L{} << L{};
         QTest::newRow("dangling quantifier") << false << false << true << "*abc" << false << regex << 0 << L{} << L{};
         QTest::newRow("expression as typed, case-sensitive")
-            << false << false << true << "colou?r" << true << regex << 1 << L{"color", "colour", "xcolorx"} << L{"COLOR"};
+            << false << false << true << "colou?r" << true << regex << 1 << L{"color", "colour", "xcolorx"}
+            << L{"COLOR"};
         QTest::newRow("expression ignores Words and Case")
             << true << false << true << "colou?r" << true << regex << 1 << L{"watercolors"} << L{"COLOR"};
-        QTest::newRow("inline case folding") << false << true << true << "(?i)colou?r" << true << regex << 1 << L{"COLOR"}
-                                             << L{};
+        QTest::newRow("inline case folding")
+            << false << true << true << "(?i)colou?r" << true << regex << 1 << L{"COLOR"} << L{};
         QTest::newRow("commas belong to the expression")
             << false << false << true << "a,b" << true << regex << 1 << L{"a,b"} << L{"a"};
         QTest::newRow("word class beyond ASCII") << false << false << true << "^\\w+$" << true << regex << 1

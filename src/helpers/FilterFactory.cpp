@@ -275,7 +275,8 @@ void FilterFactory::textRowStep(FilterTablePopulation &population, sqlite3_stmt 
 
 bool FilterFactory::clearFrequencyTable(sqlite3 *db)
 {
-    return FilterTablePopulation::execute(db, QStringLiteral("DELETE FROM %1").arg(SqlConnection::quote(frequencyTableName())));
+    const QString table = SqlConnection::quote(frequencyTableName());
+    return FilterTablePopulation::execute(db, QStringLiteral("DELETE FROM %1").arg(table));
 }
 
 void FilterFactory::finishPopulation(sqlite3 *db)

@@ -201,8 +201,7 @@ void FilterTablePopulation::executeInsert()
         ++m_written;
         ++m_writtenInTransaction;
     } else {
-        Console::line(QString::fromUtf8(sqlite3_errmsg(m_db)));
-        Console::line(QStringLiteral("SQL error executeQuery from %1").arg(QString::fromUtf8(sqlite3_sql(m_insert->handle))));
+        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_insert->handle)));
     }
     sqlite3_reset(m_insert->handle);
 }
