@@ -103,9 +103,9 @@ bool processorHas(CsvRecordCounter::Instructions instructions)
 {
     switch (instructions) {
     case CsvRecordCounter::Instructions::Avx512:
-        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt");
+        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul");
     case CsvRecordCounter::Instructions::Avx2:
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("pclmul");
     default:
         return true;
     }
@@ -219,6 +219,15 @@ private:
         return true;
     }
 
+#ifdef TAVRICK_CSV_WIDE_VECTORS
+    /// Prefix XOR as one carry-less multiplication by all ones; only in code compiled for it.
+    __attribute__((target("pclmul"))) static std::uint64_t prefixXorClmul(std::uint64_t x)
+    {
+        const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, std::int64_t(x)), _mm_set1_epi8(char(0xFF)), 0);
+        return std::uint64_t(_mm_cvtsi128_si64(product));
+    }
+#endif
+
     static std::uint64_t prefixXor(std::uint64_t x)
     {
         x ^= x << 1;
@@ -247,35 +256,28 @@ private:
     }
 
     /// Quoted regions by prefix XOR of the quote bits agree with the state machine when every
-    /// opening quote follows a delimiter, line end or quote and every closing quote is followed by
-    /// one. Within the block a quote before an opening quote can only be a closing one (a doubled
-    /// quote); from the block before, only a closing quote counts (prevBoundary).
-    static bool regularQuotes(std::uint64_t quote, std::uint64_t inside, std::uint64_t structural, const Carry &c,
-                              const char *data, size_t b, size_t n)
+    /// opening quote follows a delimiter, a line end or a closing quote (the second of a doubled
+    /// quote). Whatever follows a closing quote needs no check: text after it stays outside quotes
+    /// in both, and a quote later in that field follows no delimiter, which this check catches.
+    /// From the block before, only a closing quote counts (prevBoundary).
+    static bool regularQuotes(std::uint64_t quote, std::uint64_t inside, std::uint64_t structural, const Carry &c)
     {
         const std::uint64_t opening = quote & inside;
-        const std::uint64_t closing = quote & ~inside;
         const std::uint64_t afterStructural = (structural << 1) | (c.prevBoundary ? 1 : 0);
-        std::uint64_t beforeStructural = structural >> 1;
-        if (b + blockSize < n) {
-            const char next = data[b + blockSize];
-            if (next == c.delimiter || next == '\r' || next == '\n' || next == '"')
-                beforeStructural |= std::uint64_t(1) << 63;
-        }
-        return ((opening & ~afterStructural) | (closing & ~beforeStructural)) == 0;
+        return (opening & ~afterStructural) == 0;
     }
 
     /// The prefix XOR way for a block of any length; false (nothing changed) when its quotes are
     /// not regular.
-    bool scanRegularQuotes(const BlockMasks &m, const char *data, size_t b, size_t n, qint64 base)
+    bool scanRegularQuotes(const BlockMasks &m, size_t len, qint64 base)
     {
         const std::uint64_t inside = prefixXor(m.quote) ^ (m_inQuote ? ~std::uint64_t(0) : 0);
-        if (!regularQuotes(m.quote, inside, m.delimiter | m.cr | m.lf | m.quote, carry(), data, b, n))
+        if (!regularQuotes(m.quote, inside, m.delimiter | m.cr | m.lf | m.quote, carry()))
             return false;
         if (!countEnds(m.cr & ~inside, m.lf & ~inside, base))
             return true;
         m_inQuote = (inside >> 63) != 0;
-        m_endsOnClosingQuote = ((m.quote & ~inside) >> 63) != 0;
+        m_endsOnClosingQuote = ((m.quote & ~inside) >> (len - 1) & 1) != 0;
         return true;
     }
 
@@ -303,6 +305,12 @@ private:
         return !m_tooLong;
     }
 
+    /// The quotes of a block, without a first one that ends a doubled quote begun in the block before.
+    static std::uint64_t quotes(const Carry &c, const BlockMasks &m)
+    {
+        return m.quote & ~std::uint64_t(c.skipFirst ? 1 : 0);
+    }
+
     /// Scans the whole blocks of a chunk; returns where the rest begins.
     size_t scanFullBlocks(const char *data, size_t n)
     {
@@ -311,7 +319,7 @@ private:
         for (; b + blockSize <= n; b += blockSize) {
             const Block block(data + b);
             const BlockMasks m{block.equal('"'), block.equal(c.delimiter), block.equal('\r'), block.equal('\n')};
-            if (!fastBlock<false>(c, m, data, b, n) && !slowBlock(c, data, b, n))
+            if (!fastBlock<false>(c, m, prefixXor(quotes(c, m)), b) && !slowBlock(c, data, b, n))
                 return b + blockSize;
         }
         setCarry(c);
@@ -319,24 +327,26 @@ private:
     }
 
 #ifdef TAVRICK_CSV_WIDE_VECTORS
-    __attribute__((target("avx2,popcnt"))) size_t scanFullBlocksAvx2(const char *data, size_t n)
+    __attribute__((target("avx2,popcnt,pclmul"))) size_t scanFullBlocksAvx2(const char *data, size_t n)
     {
         Carry c = carry();
         size_t b = 0;
         for (; b + blockSize <= n; b += blockSize) {
-            if (!fastBlock<true>(c, masksAvx2(data + b, c.delimiter), data, b, n) && !slowBlock(c, data, b, n))
+            const BlockMasks m = masksAvx2(data + b, c.delimiter);
+            if (!fastBlock<true>(c, m, prefixXorClmul(quotes(c, m)), b) && !slowBlock(c, data, b, n))
                 return b + blockSize;
         }
         setCarry(c);
         return b;
     }
 
-    __attribute__((target("avx512f,avx512bw,popcnt"))) size_t scanFullBlocksAvx512(const char *data, size_t n)
+    __attribute__((target("avx512f,avx512bw,popcnt,pclmul"))) size_t scanFullBlocksAvx512(const char *data, size_t n)
     {
         Carry c = carry();
         size_t b = 0;
         for (; b + blockSize <= n; b += blockSize) {
-            if (!fastBlock<true>(c, masksAvx512(data + b, c.delimiter), data, b, n) && !slowBlock(c, data, b, n))
+            const BlockMasks m = masksAvx512(data + b, c.delimiter);
+            if (!fastBlock<true>(c, m, prefixXorClmul(quotes(c, m)), b) && !slowBlock(c, data, b, n))
                 return b + blockSize;
         }
         setCarry(c);
@@ -357,23 +367,24 @@ private:
     /// The common case without branches that depend on the data: quotes by prefix XOR, record
     /// ends counted from the masks. False, with nothing changed, for a block whose quotes are not
     /// regular or that lies near the field limit from its record's start; the exact way takes those.
-    template <bool hardwarePopcount>
-    static bool fastBlock(Carry &c, const BlockMasks &m, const char *data, size_t b, size_t n)
+    /// prefix is the prefix XOR of quotes(c, m), which the caller works out with the instructions it has.
+    template <bool wide>
+    static bool fastBlock(Carry &c, const BlockMasks &m, std::uint64_t prefix, size_t b)
     {
         const qint64 base = c.offset + static_cast<qint64>(b);
         if (base - c.recordStart > CsvReader::fieldLimit - 2 * blockSize)
             return false;
-        const std::uint64_t quote = m.quote & ~std::uint64_t(c.skipFirst ? 1 : 0);
-        const std::uint64_t inside = prefixXor(quote) ^ (c.inQuote ? ~std::uint64_t(0) : 0);
+        const std::uint64_t quote = quotes(c, m);
+        const std::uint64_t inside = prefix ^ (c.inQuote ? ~std::uint64_t(0) : 0);
         const std::uint64_t closing = quote & ~inside;
         const std::uint64_t structural = m.delimiter | m.cr | m.lf | quote;
-        if (!regularQuotes(quote, inside, structural, c, data, b, n))
+        if (!regularQuotes(quote, inside, structural, c))
             return false;
         const std::uint64_t cr = m.cr & ~inside;
         const std::uint64_t lf = m.lf & ~inside;
         const std::uint64_t ends = cr | lf;
         const std::uint64_t lfOfCrLf = lf & ((cr << 1) | (c.prevCr ? 1 : 0));
-        c.records += popcount64<hardwarePopcount>(ends) - popcount64<hardwarePopcount>(lfOfCrLf);
+        c.records += popcount64<wide>(ends) - popcount64<wide>(lfOfCrLf);
         c.recordStart = ends != 0 ? base + blockSize - std::countl_zero(ends) : c.recordStart;
         c.inQuote = (inside >> 63) != 0;
         c.prevCr = (cr >> 63) != 0;
@@ -389,7 +400,7 @@ private:
         if (m.quote == 0) {
             if (!m_inQuote && !countEnds(m.cr, m.lf, base))
                 return;
-        } else if (!scanRegularQuotes(m, data, b, n, base)) {
+        } else if (!scanRegularQuotes(m, len, base)) {
             scanBits(m, data, b, len, n, base);
         }
         if (m_tooLong)
