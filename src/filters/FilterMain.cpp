@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FilterMain.h"
+
+#include <QListWidget>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSplitter>
+
+#include <array>
+#include <utility>
+
+#include "DBHelper.h"
+#include "FilterFactory.h"
+#include "FilterWidget.h"
+#include "TwitterDefault.h"
+#include "ui_FilterMain.h"
+
+FilterMain::FilterMain(DBHelper *dBHelper, const QString &filterType, QProgressBar *progressBar,
+                       QMainWindow *parentWindow)
+    : QWidget(nullptr)
+    , ui(std::make_unique<Ui::FilterMain>())
+    , m_dBHelper(dBHelper)
+    , m_filterType(filterType)
+    , m_progressBar(progressBar)
+    , m_parentWindow(parentWindow)
+{
+    ui->setupUi(this);
+    connect(ui->listWidgetDataType, &QListWidget::itemClicked, this, [this] { setFilterSet(); });
+    connect(ui->lineEditName, &QLineEdit::returnPressed, this, &FilterMain::emitLabel);
+    ui->listWidgetDataType->addItems(m_dBHelper->getInputTableColumns());
+}
+
+FilterMain::~FilterMain()
+{
+    // The shown widget goes with the splitter; the others have no parent.
+    for (FilterWidget *widget : std::as_const(m_cachedFilterWidgets)) {
+        if (!widget->parent())
+            delete widget;
+    }
+}
+
+QString FilterMain::filterKind(const QString &column)
+{
+    static const QRegularExpression trailingRun(QStringLiteral("[\\p{L}_]+$"));
+    // Earlier words win: valid_date is a date although "id" occurs in it as well.
+    static const std::array<std::pair<QLatin1String, QLatin1String>, 9> rules{{
+        {QLatin1String("count"), QLatin1String("count")},
+        {QLatin1String("date"), QLatin1String("date")},
+        {QLatin1String("created_at"), QLatin1String("date")},
+        {QLatin1String("createdon"), QLatin1String("date")},
+        {QLatin1String("id"), QLatin1String("include")},
+        {QLatin1String("name"), QLatin1String("include")},
+        {QLatin1String("location"), QLatin1String("include")},
+        {QLatin1String("hashtag"), QLatin1String("includeList")},
+        {QLatin1String("mentions"), QLatin1String("includeList")},
+    }};
+    const QRegularExpressionMatch match = trailingRun.match(column);
+    if (!match.hasMatch())
+        return QStringLiteral("default");
+    const QString run = match.captured(0);
+    for (const auto &[word, kind] : rules) {
+        if (run.contains(word, Qt::CaseSensitive))
+            return kind;
+    }
+    return QStringLiteral("default");
+}
+
+QListWidget *FilterMain::listWidgetDataType() const
+{
+    return ui->listWidgetDataType;
+}
+
+FilterWidget *FilterMain::createFilterWidget(const QString &kind, FilterFactory *filterFactory)
+{
+    // The one place where a kind meets its widget. The count, date and include kinds are served by
+    // the text search until their own widgets join here.
+    Q_UNUSED(kind)
+    return new TwitterDefault(m_dBHelper, filterFactory, m_parentWindow, m_progressBar);
+}
+
+void FilterMain::setFilterSet()
+{
+    const QString previousColumn = m_dataType;
+    const QListWidgetItem *item = ui->listWidgetDataType->currentItem();
+    if (!item)
+        return;
+    m_dataType = item->text();
+    emitLabel();
+    m_dataTypeTemplate = filterKind(m_dataType);
+    if (!m_cachedFilterWidgets.contains(m_dataType)) {
+        m_filterFactory = new FilterFactory(m_dBHelper, m_dataType);
+        m_cachedFilterWidgets.insert(m_dataType, createFilterWidget(m_dataTypeTemplate, m_filterFactory));
+    }
+    showFilterWidget(previousColumn);
+}
+
+void FilterMain::showFilterWidget(const QString &previousColumn)
+{
+    if (ui->splitter->count() > 1) {
+        // Out of the splitter, alive, and kept for its column.
+        auto *shown = qobject_cast<FilterWidget *>(ui->splitter->widget(1));
+        if (shown) {
+            shown->setParent(nullptr);
+            m_cachedFilterWidgets.insert(previousColumn, shown);
+        }
+    }
+    FilterWidget *widget = m_cachedFilterWidgets.value(m_dataType);
+    ui->splitter->addWidget(widget);
+    widget->show();
+}
+
+void FilterMain::emitLabel()
+{
+    emit signalDataTypeClicked(QStringLiteral("%1 [%2] ").arg(ui->lineEditName->text(), m_dataType), m_filterType,
+                               QString());
+}
+
+QString FilterMain::getFilterName() const
+{
+    return ui->lineEditName->text();
+}
+
+void FilterMain::setParentMinimumHeight(int height)
+{
+    if (parentWidget() && parentWidget()->parentWidget())
+        parentWidget()->parentWidget()->setMinimumHeight(height);
+}
