@@ -25,6 +25,8 @@
 
 #include "DBHelper.h"
 #include "FileIOGUI.h"
+#include "FilterMain.h"
+#include "FilterWidget.h"
 #include "GetBaseNames.h"
 #include "Global.h"
 #include "HeaderNames.h"
@@ -101,6 +103,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->listWidgetTarCorpus, &WidgetListWidgetDragDrop::signalWarning, this, &MainWindow::warning);
     ui->pushButtonAddSubFilter->setEnabled(false);
     setupButtons();
+    setupFilterChain();
     while (ui->toolBox->count() > 0)
         delete ui->toolBox->widget(0);
 
@@ -401,9 +404,156 @@ void MainWindow::insertDatabase()
     activateFirstFilter();
 }
 
+void MainWindow::setupFilterChain()
+{
+    connect(ui->pushButtonAddFilter, &QPushButton::clicked, this, [this] { addToolBoxFilter(QStringLiteral("Filter")); });
+    connect(ui->pushButtonAddSubFilter, &QPushButton::clicked, this,
+            [this] { addToolBoxFilter(QStringLiteral("SubFilter")); });
+    connect(ui->pushButtonRemoveFilter, &QPushButton::clicked, this, &MainWindow::removeToolBoxFilter);
+    connect(ui->pushButtonFilterMoveUp, &QPushButton::clicked, this,
+            [this] { moveToolBoxFilterUpDown(QStringLiteral("up")); });
+    connect(ui->pushButtonFilterMoveDown, &QPushButton::clicked, this,
+            [this] { moveToolBoxFilterUpDown(QStringLiteral("down")); });
+    connect(ui->pushButtonStart, &QPushButton::clicked, this, &MainWindow::filterData);
+    ui->spinBoxFilteredHitsShow->setKeyboardTracking(false);
+    connect(ui->pushButtonFilteredHitsShow, &QPushButton::clicked, this,
+            [this] { showFilteredTableView(QStringLiteral("first")); });
+    connect(ui->pushButtonFilteredHitsFirst, &QPushButton::clicked, this,
+            [this] { showFilteredTableView(QStringLiteral("first")); });
+    connect(ui->pushButtonFilteredHitsPrevious, &QPushButton::clicked, this,
+            [this] { showFilteredTableView(QStringLiteral("previous")); });
+    connect(ui->pushButtonFilteredHitsNext, &QPushButton::clicked, this,
+            [this] { showFilteredTableView(QStringLiteral("next")); });
+    connect(ui->spinBoxFilteredHitsShow, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this] { showFilteredTableView(QStringLiteral("first")); });
+}
+
 void MainWindow::activateFirstFilter()
 {
-    // The filter chain's first panel is added here once the filter panels exist.
+    if (!addToolBoxFilter(QStringLiteral("Filter")))
+        warning(QStringLiteral("No filter could be created."));
+}
+
+bool MainWindow::addToolBoxFilter(const QString &type)
+{
+    if (ui->listWidgetTarCorpus->getFileCount() == 0)
+        return false;
+    auto *panel = new FilterMain(m_dBHelper, type, ui->progressBar, this);
+    // A panel without a column to filter cannot join the chain.
+    if (panel->listWidgetDataType()->count() == 0) {
+        delete panel;
+        return false;
+    }
+    connect(panel, &FilterMain::signalDataTypeClicked, this, &MainWindow::changeToolBoxLabel);
+    const int index = ui->toolBox->addItem(panel, type == QLatin1String("Filter") ? m_filterIcon : m_subFilterIcon, QString());
+    ui->toolBox->setCurrentIndex(index);
+    panel->setParentMinimumHeight(100);
+    ui->pushButtonAddSubFilter->setEnabled(true);
+    panel->listWidgetDataType()->setCurrentRow(0);
+    panel->setFilterSet();
+    return true;
+}
+
+void MainWindow::changeToolBoxLabel(const QString &text, const QString &filterType, const QString &search)
+{
+    const int index = ui->toolBox->currentIndex();
+    if (index < 0)
+        return;
+    if (filterType == QLatin1String("Filter"))
+        ui->toolBox->setItemText(index, QStringLiteral("Filter: %1 %2").arg(text, search));
+    else if (filterType == QLatin1String("SubFilter"))
+        ui->toolBox->setItemText(index, QStringLiteral("SubFilter: %1 %2").arg(text, search));
+}
+
+void MainWindow::promoteToFilter(int index)
+{
+    auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(index));
+    if (!panel)
+        return;
+    ui->toolBox->setItemText(index, ui->toolBox->itemText(index).replace(QLatin1String("SubFilter"), QLatin1String("Filter")));
+    ui->toolBox->setItemIcon(index, m_filterIcon);
+    panel->setFilterType(QStringLiteral("Filter"));
+}
+
+void MainWindow::removeToolBoxFilter()
+{
+    const int index = ui->toolBox->currentIndex();
+    if (index < 0)
+        return;
+    // The panel after the removed one opens a group of its own, whatever was removed.
+    if (index + 1 < ui->toolBox->count())
+        promoteToFilter(index + 1);
+    QWidget *panel = ui->toolBox->widget(index);
+    ui->toolBox->removeItem(index);
+    delete panel;
+    if (ui->toolBox->count() == 0)
+        ui->pushButtonAddSubFilter->setEnabled(false);
+}
+
+void MainWindow::moveToolBoxFilterUpDown(const QString &direction)
+{
+    const int index = ui->toolBox->currentIndex();
+    const int count = ui->toolBox->count();
+    if (index < 0 || (direction == QLatin1String("up") && index == 0)
+        || (direction == QLatin1String("down") && index == count - 1))
+        return;
+    const int target = direction == QLatin1String("up") ? index - 1 : index + 1;
+    if (target == 0)
+        promoteToFilter(index);
+    QWidget *panel = ui->toolBox->widget(index);
+    const QIcon icon = ui->toolBox->itemIcon(index);
+    const QString title = ui->toolBox->itemText(index);
+    ui->toolBox->removeItem(index);
+    ui->toolBox->insertItem(target, panel, icon, title);
+    ui->toolBox->setCurrentIndex(target);
+}
+
+void MainWindow::filterData()
+{
+    ui->statusBar->showMessage(QStringLiteral("Applying filters..."));
+    ui->progressBar->setValue(0);
+    if (ui->toolBox->count() == 0)
+        return;
+    m_dBHelper->clearFilteredTable();
+    ui->labelFilteredHits->setText(QStringLiteral("0"));
+    ui->labelFilteredPage->setText(QStringLiteral("0"));
+    m_dBHelper->clearTempResults();
+    int members = 0;
+    for (int i = 0; i < ui->toolBox->count(); ++i) {
+        auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i));
+        if (!panel)
+            continue;
+        if (panel->filterType() == QLatin1String("Filter")) {
+            // A "Filter" closes the group before it: its rows that every member produced go in.
+            m_dBHelper->addToFilteredResults(members);
+            m_dBHelper->clearTempResults();
+            members = 0;
+        }
+        if (FilterWidget *filter = panel->currentFilterWidget())
+            filter->outputResults();
+        ++members;
+    }
+    m_dBHelper->addToFilteredResults(members);
+    m_filteredDataRowsTotal = m_dBHelper->getTotalFilteredRows();
+    ui->labelFilteredHits->setText(QString::number(m_filteredDataRowsTotal));
+    ui->labelFilteredTotalHits->setText(QString::number(m_filteredDataRowsTotal));
+    if (ui->checkBoxHandles->isChecked() || ui->checkBoxHashTags->isChecked() || ui->checkBoxURLs->isChecked())
+        m_dBHelper->cleanFilteredTable(ui->checkBoxHashTags->isChecked(), ui->checkBoxURLs->isChecked(),
+                                       ui->checkBoxHandles->isChecked());
+    showFilteredPercentage();
+    showFilteredTableView(QStringLiteral("first"));
+    ui->progressBar->setValue(100);
+    ui->statusBar->showMessage(QStringLiteral("Filters applied"));
+}
+
+void MainWindow::showFilteredTableView(const QString &nav)
+{
+    const QString label = m_dBHelper->showFilteredTableView(nav, ui->spinBoxFilteredHitsShow->value());
+    ui->labelFilteredPage->setText(label);
+    ui->tableViewFilteredData->resizeColumnsToContents();
+    ui->tableViewFilteredData->resizeRowsToContents();
+    ui->tableViewFilteredData->sortByColumn(0, Qt::AscendingOrder);
+    ui->tableViewFilteredData->hideColumn(0);
 }
 
 void MainWindow::openFiles(const QString &kind)

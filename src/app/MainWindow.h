@@ -70,6 +70,18 @@ public slots:
     void collectTwitterData() {}
     /// Adds the first filter panel after a load or import.
     void activateFirstFilter();
+    /// Appends a "Filter" or "SubFilter" panel on the first column; false when there is no column.
+    bool addToolBoxFilter(const QString &type);
+    /// Removes the current panel; the panel after it opens a group of its own.
+    void removeToolBoxFilter();
+    /// Moves the current panel "up" or "down"; a panel reaching the first place becomes a "Filter".
+    void moveToolBoxFilterUpDown(const QString &direction);
+    /// Titles the current page after its panel's column choice.
+    void changeToolBoxLabel(const QString &text, const QString &filterType, const QString &search);
+    /// Apply: fills `filtered` from the chain, group by group, then cleans and shows it.
+    void filterData();
+    /// Shows a page of `filtered` ("first", "previous" or "next").
+    void showFilteredTableView(const QString &nav = QStringLiteral("first"));
     /// Reset after every change of the file list: empties the working database and the views,
     /// removes the filter panels and dialogs, then loads the listed files again.
     void resetAll();
@@ -97,6 +109,8 @@ private:
     void setupIcons();
     void setupSplitters();
     void setupButtons();
+    void setupFilterChain();
+    void promoteToFilter(int index);
     void resizeAndCentre();
     void loadRawData();
     void insertJSONData(const QString &format);
