@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The filter chain of the main window: groups, promotion on removal and moves, Apply and cleaning.
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QToolBox>
+#include <QtTest>
+
+#include <memory>
+
+#include "DBHelper.h"
+#include "FileIOGUI.h"
+#include "FilterMain.h"
+#include "MainWindow.h"
+#include "TwitterDefault.h"
+
+class TestFilterChain : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MainWindow> m_window;
+    QStringList m_messages;
+    QToolBox *m_toolBox = nullptr;
+
+    void loadCsv(const QByteArray &text)
+    {
+        QFile f(m_dir->filePath("data.csv"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        FileIOGUI::setDialogHook([path = f.fileName()](const FileIOGUI::DialogRequest &) { return QStringList{path}; });
+        m_window->openFiles(QStringLiteral("Target"));
+        m_window->waitForLoad();
+        m_toolBox = m_window->findChild<QToolBox *>("toolBox");
+    }
+
+    FilterMain *panel(int index) { return qobject_cast<FilterMain *>(m_toolBox->widget(index)); }
+
+    // Chooses a column on a panel and searches it for `text`.
+    void search(int index, int column, const QString &text)
+    {
+        m_toolBox->setCurrentIndex(index);
+        FilterMain *p = panel(index);
+        p->listWidgetDataType()->setCurrentRow(column);
+        p->setFilterSet();
+        auto *widget = qobject_cast<TwitterDefault *>(p->currentFilterWidget());
+        QVERIFY(widget);
+        widget->findChild<QLineEdit *>("lineEditSearch")->setText(text);
+        widget->findChild<QPushButton *>("pushButtonFind")->click();
+        widget->waitForSearch();
+    }
+
+    QList<int> filteredKeys()
+    {
+        QList<int> keys;
+        QSqlQuery q = m_window->dbHelper()->executeQuery(QStringLiteral("SELECT \"key\" FROM \"filtered\" ORDER BY \"key\""));
+        while (q.next())
+            keys << q.value(0).toInt();
+        return keys;
+    }
+
+    QString label(const char *name) { return m_window->findChild<QLabel *>(QLatin1String(name))->text(); }
+
+    static QByteArray groupsData()
+    {
+        // key: ta tb tc
+        return "ta,tb,tc\n"
+               "x,y,n\n"   // 1
+               "x,n,n\n"   // 2
+               "n,y,z\n"   // 3
+               "n,n,z\n"   // 4
+               "x,y,z\n";  // 5
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        qputenv("TAVRICK_DB_DIR", m_dir->filePath("db").toUtf8());
+        m_messages.clear();
+        m_window = std::make_unique<MainWindow>();
+        m_window->setMessageSink([this](const QString &, const QString &text) { m_messages << text; });
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        FileIOGUI::setDialogHook({});
+        m_dir.reset();
+    }
+
+    void aLoadStartsTheChainWithOneFilter()
+    {
+        loadCsv(groupsData());
+        QCOMPARE(m_toolBox->count(), 1);
+        QCOMPARE(m_toolBox->itemText(0), QStringLiteral("Filter: FilterName [ta]  "));
+        QCOMPARE(panel(0)->filterType(), QStringLiteral("Filter"));
+        QVERIFY(m_window->findChild<QPushButton *>("pushButtonAddSubFilter")->isEnabled());
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void groupsIntersectWithinAndUniteAcross()
+    {
+        loadCsv(groupsData());
+        search(0, 0, "x");
+        QVERIFY(m_window->addToolBoxFilter("SubFilter"));
+        search(1, 1, "y");
+        QVERIFY(m_window->addToolBoxFilter("Filter"));
+        search(2, 2, "z");
+        QCOMPARE(m_toolBox->itemText(1), QStringLiteral("SubFilter: FilterName [tb]  "));
+        m_window->filterData();
+        QCOMPARE(filteredKeys(), (QList<int>{1, 3, 4, 5}));
+        QCOMPARE(label("labelFilteredHits"), QStringLiteral("4"));
+        QCOMPARE(label("labelFilteredTotalHits"), QStringLiteral("4"));
+        QCOMPARE(label("labelFilteredPercent"), QStringLiteral("80"));
+        QCOMPARE(label("labelFilteredPage"), QStringLiteral("1"));
+
+        // Removing the first panel makes the SubFilter a group of its own.
+        m_toolBox->setCurrentIndex(0);
+        m_window->removeToolBoxFilter();
+        QCOMPARE(m_toolBox->count(), 2);
+        QCOMPARE(m_toolBox->itemText(0), QStringLiteral("Filter: FilterName [tb]  "));
+        QCOMPARE(panel(0)->filterType(), QStringLiteral("Filter"));
+        m_window->filterData();
+        QCOMPARE(filteredKeys(), (QList<int>{1, 3, 4, 5}));
+    }
+
+    void removingASubFilterInsideAGroupSplitsIt()
+    {
+        loadCsv(groupsData());
+        search(0, 0, "x");
+        m_window->addToolBoxFilter("SubFilter");
+        search(1, 1, "y");
+        m_window->addToolBoxFilter("SubFilter");
+        search(2, 2, "z");
+        m_window->filterData();
+        QCOMPARE(filteredKeys(), QList<int>{5});
+        m_toolBox->setCurrentIndex(1);
+        m_window->removeToolBoxFilter();
+        QCOMPARE(panel(1)->filterType(), QStringLiteral("Filter"));
+        QVERIFY(m_toolBox->itemText(1).startsWith(QStringLiteral("Filter: ")));
+        m_window->filterData();
+        QCOMPARE(filteredKeys(), (QList<int>{1, 2, 3, 4, 5}));
+    }
+
+    void movingUpToTheTopPromotes()
+    {
+        loadCsv(groupsData());
+        m_window->addToolBoxFilter("SubFilter");
+        m_window->moveToolBoxFilterUpDown("up");
+        QCOMPARE(m_toolBox->currentIndex(), 0);
+        QCOMPARE(panel(0)->filterType(), QStringLiteral("Filter"));
+        QVERIFY(m_toolBox->itemText(0).startsWith(QStringLiteral("Filter: ")));
+        QCOMPARE(panel(1)->filterType(), QStringLiteral("Filter"));
+        // Moving the top panel down keeps its type; the edges do nothing.
+        m_window->moveToolBoxFilterUpDown("down");
+        QCOMPARE(m_toolBox->currentIndex(), 1);
+        m_window->moveToolBoxFilterUpDown("down");
+        QCOMPARE(m_toolBox->currentIndex(), 1);
+        m_toolBox->setCurrentIndex(0);
+        m_window->moveToolBoxFilterUpDown("up");
+        QCOMPARE(m_toolBox->currentIndex(), 0);
+    }
+
+    void removingTheLastPanelDisablesSubFilters()
+    {
+        loadCsv(groupsData());
+        m_window->removeToolBoxFilter();
+        QCOMPARE(m_toolBox->count(), 0);
+        QVERIFY(!m_window->findChild<QPushButton *>("pushButtonAddSubFilter")->isEnabled());
+        m_window->filterData();
+        QCOMPARE(label("labelFilteredHits"), QStringLiteral("0"));
+    }
+
+    void percentageIsTruncated_data()
+    {
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("1 of 3") << 1 << 3 << "33";
+        QTest::newRow("29 of 100") << 29 << 100 << "28";
+        QTest::newRow("none") << 0 << 4 << "0";
+    }
+
+    void percentageIsTruncated()
+    {
+        QFETCH(int, kept);
+        QFETCH(int, total);
+        QFETCH(QString, percent);
+        QByteArray text = "ta\n";
+        for (int i = 0; i < total; ++i)
+            text += i < kept ? "x\n" : "n\n";
+        loadCsv(text);
+        search(0, 0, "x");
+        m_window->filterData();
+        QCOMPARE(label("labelFilteredPercent"), percent);
+    }
+
+    void cleaningChangesFilteredOnly()
+    {
+        loadCsv("full_text,tb\n\"see https://t.co/x #tag\",y\n");
+        search(0, 0, "see");
+        m_window->findChild<QCheckBox *>("checkBoxURLs")->setChecked(true);
+        m_window->filterData();
+        QSqlQuery f = m_window->dbHelper()->executeQuery(QStringLiteral("SELECT \"full_text\" FROM \"filtered\""));
+        QVERIFY(f.next());
+        QCOMPARE(f.value(0).toString(), QStringLiteral("see  #tag"));
+        QSqlQuery i = m_window->dbHelper()->executeQuery(QStringLiteral("SELECT \"full_text\" FROM \"input\""));
+        QVERIFY(i.next());
+        QCOMPARE(i.value(0).toString(), QStringLiteral("see https://t.co/x #tag"));
+    }
+};
+
+QTEST_MAIN(TestFilterChain)
+#include "tst_FilterChain.moc"
