@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "BenchExport.h"
 #include "BsonRowReader.h"
 #include "CsvReader.h"
 #include "DBHelper.h"
@@ -199,6 +200,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("load"), load},
         {QStringLiteral("insert-only"), insertOnly},
         {QStringLiteral("count"), count},
+        {QStringLiteral("export"), exportCommand}, {QStringLiteral("read"), readCommand}, {QStringLiteral("xlsx-only"), xlsxOnlyCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The data export's files, byte for byte for the text formats and read back for the workbooks.
+#include "CsvWriter.h"
 #include "DBHelper.h"
 #include "DataExporter.h"
 #include "XlsReader.h"
@@ -10,12 +11,14 @@
 
 #include <freexl.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -222,6 +225,34 @@ private slots:
         QCOMPARE(readFile(path(fileName)), expected);
     }
 
+    void csvQuotesWhereverTheSpecialStands()
+    {
+        // Fields long enough to be scanned in words: every special at every offset, and every other
+        // byte value, which must not be taken for one.
+        std::string plain;
+        for (int b = 1; b < 256; ++b) {
+            if (!std::strchr(",\"\r\n", b))
+                plain.push_back(char(b));
+        }
+        QBuffer device;
+        device.open(QIODevice::WriteOnly);
+        CsvWriter writer(&device);
+        writer.addField(std::string_view(plain));
+        QVERIFY(writer.endRecord() && writer.flush());
+        QCOMPARE(device.data(), QByteArray::fromStdString(plain + "\r\n"));
+        for (const char special : {',', '"', '\r', '\n'}) {
+            for (size_t at = 0; at < 17; ++at) {
+                std::string field(17, 'a');
+                field[at] = special;
+                device.buffer().clear();
+                device.seek(0);
+                writer.addField(std::string_view(field));
+                QVERIFY(writer.endRecord() && writer.flush());
+                QVERIFY2(device.data().startsWith('"'), qPrintable(QStringLiteral("offset %1").arg(at)));
+            }
+        }
+    }
+
     void failedQueryKeepsTheHeader_data()
     {
         QTest::addColumn<QString>("fileName");
@@ -255,6 +286,8 @@ private slots:
         QCOMPARE(result.rowsWritten, qint64(3));
         QCOMPARE(result.refusedCells, qint64(0));
         QVERIFY(xlsxWorkbookPart(file).contains(R"(name="Sheet")"));
+        QVERIFY(exporter().exportFile({"t"}, path(QStringLiteral("out.csv"))).ok);
+        QCOMPARE(QFileInfo(file).permissions(), QFileInfo(path(QStringLiteral("out.csv"))).permissions());
 
         XlsxReader reader;
         const std::vector<CellRow> rows = readRows(reader, file);

@@ -141,6 +141,10 @@ bool writeDelimited(QSaveFile &file, SqliteRowCursor &cursor, const QStringList 
     std::string field;
     while (written && cursor.next(row)) {
         for (const CellValue &value : row) {
+            if (value.kind == CellValue::Kind::Text) {
+                writer.addField(std::string_view(value.text));
+                continue;
+            }
             field.clear();
             appendTextForm(field, value);
             writer.addField(std::string_view(field));

@@ -161,13 +161,16 @@ bool XlsxSheetWriter::open(const QString &path, QString *error)
     discard();
     m_path = path;
     m_nextRow = 0;
-    // Reserve a unique name beside the target, so the final rename stays on one file system.
+    // A unique name beside the target, so the final rename stays on one file system.
     QTemporaryFile reserved(path + QStringLiteral(".XXXXXX"));
     reserved.setAutoRemove(false);
     if (!reserved.open())
         return fail(error, reserved.errorString());
     m_tempPath = reserved.fileName();
     reserved.close();
+    // The library creates the file itself, with the usual permissions instead of the owner-only
+    // ones of a reserved temporary file.
+    QFile::remove(m_tempPath);
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;

@@ -4,12 +4,38 @@
 #include <QFileDevice>
 #include <QIODevice>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 constexpr size_t flushThreshold = size_t(1) << 16;
+
+// True when text holds the delimiter, a quote, CR or LF. Eight bytes per step: a word XOR a byte
+// repeated has a zero byte exactly where that byte stands, and (x - 0x01..) & ~x & 0x80.. is
+// non-zero exactly when x has a zero byte.
+bool needsQuotes(std::string_view text, char delimiter)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto has = [](std::uint64_t word, std::uint64_t repeated) {
+        const std::uint64_t x = word ^ repeated;
+        return ((x - ones) & ~x & highs) != 0;
+    };
+    const std::uint64_t d = ones * static_cast<unsigned char>(delimiter);
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (has(word, d) | has(word, ones * '"') | has(word, ones * '\r') | has(word, ones * '\n'))
+            return true;
+    }
+    return std::any_of(text.begin() + std::ptrdiff_t(i), text.end(), [delimiter](char c) {
+        return c == delimiter || c == CsvDialect::quote || c == '\r' || c == '\n';
+    });
+}
 
 } // namespace
 
@@ -36,18 +62,18 @@ void CsvWriter::addField(std::string_view text)
     if (m_fieldsInRecord++ > 0)
         m_buffer.push_back(m_delimiter);
     m_lastFieldEmpty = text.empty();
-    const char specials[] = {m_delimiter, CsvDialect::quote, '\r', '\n'};
-    const bool needsQuotes = text.find_first_of(std::string_view(specials, sizeof specials)) != std::string_view::npos;
-    if (!needsQuotes) {
+    if (!needsQuotes(text, m_delimiter)) {
         m_buffer.append(text);
         return;
     }
     m_buffer.push_back(CsvDialect::quote);
-    for (const char c : text) {
-        if (c == CsvDialect::quote)
-            m_buffer.push_back(CsvDialect::quote);
-        m_buffer.push_back(c);
+    // Runs up to and including each quote go in one piece, each quote then doubled.
+    size_t from = 0;
+    for (size_t at; (at = text.find(CsvDialect::quote, from)) != std::string_view::npos; from = at + 1) {
+        m_buffer.append(text.substr(from, at + 1 - from));
+        m_buffer.push_back(CsvDialect::quote);
     }
+    m_buffer.append(text.substr(from));
     m_buffer.push_back(CsvDialect::quote);
 }
 

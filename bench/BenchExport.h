@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+struct BenchArgs;
+
+// The data export beside its two references. Each takes --db PATH, --table T (default "filtered"),
+// the columns as repeated --column C, and --rows N to use only the first N rows in key order; each
+// prints, last, rows=N seconds=S rows_per_s=R.
+
+/// export ... OUT: the program's data export into OUT, in the format of its extension.
+int exportCommand(const BenchArgs &args);
+/// read ...: reference, the same rows read from SQLite with nothing else.
+int readCommand(const BenchArgs &args);
+/// xlsx-only ... OUT: reference, the same cells, already in memory, written by libxlsxwriter alone
+/// in constant-memory mode.
+int xlsxOnlyCommand(const BenchArgs &args);
