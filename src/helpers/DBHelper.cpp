@@ -27,6 +27,7 @@
 #include "RecordInserter.h"
 #include "SqlConnection.h"
 #include "StepTracker.h"
+#include "ThreadedRowReader.h"
 
 namespace {
 
@@ -514,9 +515,15 @@ void DBHelper::runInsertLoop(const QStringList &files, const LoopRules &rules, c
     bool interrupted = false;
     CellRow row;
     for (const QString &file : files) {
-        std::unique_ptr<RowReader> reader = makeReader(file);
-        if (!reader || !reader->open(file)) {
-            loadFailed(file, reader ? reader->errorString() : QStringLiteral("unknown file type"));
+        std::unique_ptr<RowReader> inner = makeReader(file);
+        if (!inner) {
+            loadFailed(file, QStringLiteral("unknown file type"));
+            continue;
+        }
+        // Decoding runs ahead on a second core while this thread inserts.
+        auto reader = std::make_unique<ThreadedRowReader>(std::move(inner));
+        if (!reader->open(file)) {
+            loadFailed(file, reader->errorString());
             continue;
         }
         inserter.execute("begin");
