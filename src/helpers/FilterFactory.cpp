@@ -14,8 +14,11 @@
 
 #include "CellValue.h"
 #include "Console.h"
+#include "CountValue.h"
 #include "DBHelper.h"
+#include "DateTimeExtremes.h"
 #include "FilterTablePopulation.h"
+#include "IncludeList.h"
 #include "ListCellDecoder.h"
 #include "NumberText.h"
 #include "SqlConnection.h"
@@ -98,6 +101,13 @@ sqlite3 *connectionHandle(const SqlConnection &connection)
 
 } // namespace
 
+// What the date search keeps between rows.
+struct FilterFactory::DateScratch {
+    int column = -1;
+    bool offsetChecked = false;
+    std::string numberText;
+};
+
 // What the text search keeps between rows, so that testing a row allocates nothing in the common case.
 struct FilterFactory::TextScratch {
     int column = -1;
@@ -116,6 +126,7 @@ FilterFactory::FilterFactory(DBHelper *dBHelper, const QString &dataType, const 
     , m_parentTableName(parentTableName)
     , m_inputTable(dBHelper->inputTable())
     , m_inputDataRowsTotal(dBHelper->inputRowsTotal())
+    , m_includeList(std::make_unique<IncludeList>(dBHelper, dataType))
 {
     set_input_col_names();
 }
@@ -228,23 +239,200 @@ void FilterFactory::populate_filter_table(const QList<SearchPattern> &regexSearc
                                           const std::atomic<bool> *stop)
 {
     setSearch(regexSearchPatterns, regexSearchType, searchLogic);
+    TextScratch scratch;
+    scratch.column = filterColumnIndex();
+    populate([&](FilterTablePopulation &population, sqlite3_stmt *row) { textRowStep(population, row, reset, scratch); },
+             stop);
+}
+
+bool FilterFactory::populate(const PopulationStep &step, const std::atomic<bool> *stop)
+{
     SqlConnection connection(m_databasePath, QStringLiteral("filter"));
     sqlite3 *db = connectionHandle(connection);
     clearFrequencyTable(db);
     FilterTablePopulation population(db, m_inputTable, m_uniqMainTableName, m_inputColNames, filterColumnIndex(),
                                      m_inputDataRowsTotal);
-    TextScratch scratch;
-    scratch.column = filterColumnIndex();
-    const auto step = [&](sqlite3_stmt *row) { textRowStep(population, row, reset, scratch); };
+    const auto rowStep = [&](sqlite3_stmt *row) { step(population, row); };
     const auto progress = [this](double percent) { emit signalProgress(percent); };
-    const bool read = population.run(step, progress, stop);
+    const bool read = population.run(rowStep, progress, stop);
     m_mainTableRowsTotal = population.written();
     if (!read) {
         // Nothing could be read: the table stays empty and no total is sent.
         m_uniqMainTableNamePageRows = 0;
-        return;
+        return false;
     }
     finishPopulation(db);
+    return true;
+}
+
+void FilterFactory::populate_filter_table_with_count(qint64 countMin, qint64 countMax, bool reset,
+                                                     const std::atomic<bool> *stop)
+{
+    m_countMin = countMin;
+    m_countMax = countMax;
+    m_maximumCount = 0;
+    const int column = filterColumnIndex();
+    const bool read = populate(
+        [&](FilterTablePopulation &population, sqlite3_stmt *row) { countRowStep(population, row, column, reset); },
+        stop);
+    if (read)
+        emit signalMaxCount(m_maximumCount.load());
+}
+
+void FilterFactory::countRowStep(FilterTablePopulation &population, sqlite3_stmt *row, int column, bool reset)
+{
+    const std::optional<CountValue> count = CountValue::fromColumn(row, column);
+    if (!count)
+        return;
+    // Every count raises the maximum, kept or not: it bounds the widget's boxes for the next search.
+    if (count->whole() > m_maximumCount.load(std::memory_order_relaxed))
+        m_maximumCount.store(count->whole(), std::memory_order_relaxed);
+    if (reset || count->within(m_countMin, m_countMax))
+        population.insertRowWith(CellValue::fromInteger(count->whole()));
+}
+
+bool FilterFactory::parseCount(const QVariant &value, bool reset) const
+{
+    if (reset)
+        return true;
+    const std::optional<CountValue> count = CountValue::fromVariant(value);
+    return count && count->within(m_countMin, m_countMax);
+}
+
+void FilterFactory::populate_filter_table_with_date(const QDateTime &dateTimeFrom, const QDateTime &dateTimeTo,
+                                                    bool reset, const std::atomic<bool> *stop)
+{
+    m_dateTimeFrom = ParsedDateTime::fromFields(dateTimeFrom);
+    m_dateTimeTo = ParsedDateTime::fromFields(dateTimeTo);
+    // One day for the whole search: texts without a date all read as the same day.
+    m_dateParser = DateTimeParser();
+    DateScratch scratch;
+    scratch.column = filterColumnIndex();
+    populate([&](FilterTablePopulation &population, sqlite3_stmt *row) { dateRowStep(population, row, reset, scratch); },
+             stop);
+}
+
+void FilterFactory::dateRowStep(FilterTablePopulation &population, sqlite3_stmt *row, bool reset,
+                                DateScratch &scratch)
+{
+    const DateTimeParser::Result parsed = m_dateParser.parse(columnText(row, scratch.column, scratch.numberText));
+    if (!scratch.offsetChecked) {
+        // The first value decides once whether the column's date-times carry an offset; the bounds
+        // from the widget have none, so their fields are then taken as UTC.
+        scratch.offsetChecked = true;
+        if (!parsed.ok()) {
+            Console::line(parsed.errorString());
+        } else if (parsed.value.hasOffset) {
+            m_dateTimeFrom = m_dateTimeFrom.fieldsAsUtc();
+            m_dateTimeTo = m_dateTimeTo.fieldsAsUtc();
+        }
+    }
+    if (dateInRange(parsed, reset))
+        population.insertRow();
+}
+
+bool FilterFactory::dateInRange(const DateTimeParser::Result &parsed, bool reset) const
+{
+    if (!parsed.ok())
+        return false;
+    if (reset)
+        return true;
+    // Unordered across offset and offset-free values: both comparisons are then false.
+    return m_dateTimeFrom <= parsed.value && parsed.value <= m_dateTimeTo;
+}
+
+bool FilterFactory::parseDate(const QVariant &value, bool reset) const
+{
+    const QByteArray text = variantText(value);
+    return dateInRange(m_dateParser.parse(std::string_view(text.constData(), size_t(text.size()))), reset);
+}
+
+std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> FilterFactory::get_min_and_max_datetimes()
+{
+    DateTimeExtremes extremes;
+    sqlite3 *db = SqlConnection::handle(m_dBHelper->database());
+    const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL")
+                                  .arg(SqlConnection::quote(m_dataType), SqlConnection::quote(m_inputTable));
+    sqlite3_stmt *query = nullptr;
+    if (!db || sqlite3_prepare_v2(db, statement.toUtf8().constData(), -1, &query, nullptr) != SQLITE_OK) {
+        Console::line(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+        Console::line(QStringLiteral("SQL error executeQuery from %1").arg(statement));
+        sqlite3_finalize(query);
+        return {};
+    }
+    const DateTimeParser parser;
+    std::string numberText;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
+        const DateTimeParser::Result parsed = parser.parse(columnText(query, 0, numberText));
+        if (parsed.ok())
+            extremes.add(parsed.value);
+    }
+    if (rc != SQLITE_DONE)
+        Console::line(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_finalize(query);
+    return {extremes.earliest(), extremes.latest()};
+}
+
+bool FilterFactory::createUniqIncludeTableName(bool temp)
+{
+    return m_includeList->create(temp);
+}
+
+void FilterFactory::attachSQLTableModelToIncludeTableView(QTableView *tableView)
+{
+    m_includeList->attachView(tableView);
+}
+
+qint64 FilterFactory::populateTableViewIncludedAll(const QVariantList &selectedRows, bool reset)
+{
+    Q_UNUSED(selectedRows)
+    return m_includeList->addAll(m_uniqMainTableName, reset);
+}
+
+qint64 FilterFactory::populateTableViewIncluded(const QVariantList &dataTypes, bool reset)
+{
+    return m_includeList->add(m_uniqMainTableName, dataTypes, reset);
+}
+
+qint64 FilterFactory::removeIncludedValues(const QVariantList &rowIDs)
+{
+    return m_includeList->remove(rowIDs);
+}
+
+qint64 FilterFactory::getTotalIncludedTableRows()
+{
+    return m_includeList->countRows();
+}
+
+QString FilterFactory::showIncludedTableView(const QString &nav, int limit)
+{
+    return m_includeList->showPage(nav, limit);
+}
+
+void FilterFactory::outputResultsIncluded(bool clearTable)
+{
+    m_includeList->output(m_uniqMainTableName, m_inputColNames, clearTable);
+}
+
+QString FilterFactory::uniqIncludeTableName() const
+{
+    return m_includeList->tableName();
+}
+
+qint64 FilterFactory::includeTableOffset() const
+{
+    return m_includeList->offset();
+}
+
+qint64 FilterFactory::includeTableRowsTotal() const
+{
+    return m_includeList->rowsTotal();
+}
+
+QSqlQueryModel *FilterFactory::includeTableSQLModel() const
+{
+    return m_includeList->model();
 }
 
 void FilterFactory::textRowStep(FilterTablePopulation &population, sqlite3_stmt *row, bool reset,

@@ -10,12 +10,20 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
+#include "DateTimeParser.h"
+#include "ParsedDateTime.h"
 #include "SearchMatcher.h"
 #include "SearchPattern.h"
 
 class DBHelper;
 class FilterTablePopulation;
+class IncludeList;
+class QDateTime;
 class QSqlQueryModel;
 class QTableView;
 struct sqlite3;
@@ -63,6 +71,46 @@ public:
     /// The whole-list test: under NOT, false when one item fails the value test; true otherwise.
     bool test_for_NOT(const QVariantList &items, bool reset) const;
 
+    /// The count search: keeps the rows whose count lies within the bounds (every count with
+    /// `reset`) with its whole number in the filter column; sends the distinct total, then the
+    /// largest whole number of a count in the column.
+    void populate_filter_table_with_count(qint64 countMin, qint64 countMax, bool reset,
+                                          const std::atomic<bool> *stop = nullptr);
+    /// The count range test of the last count search's bounds: true with `reset`, false for a value
+    /// that is not a count.
+    bool parseCount(const QVariant &value, bool reset) const;
+    /// The date search: keeps the rows whose date-time lies within the bounds, both included (every
+    /// parsable one with `reset`). The bounds' fields are read as UTC when the first value has an offset.
+    void populate_filter_table_with_date(const QDateTime &dateTimeFrom, const QDateTime &dateTimeTo, bool reset,
+                                         const std::atomic<bool> *stop = nullptr);
+    /// The date range test of the last date search's bounds: false for a value that does not parse
+    /// or cannot be compared with them, else true with `reset`.
+    bool parseDate(const QVariant &value, bool reset) const;
+    /// The earliest and latest date-time of the filter column over all of `input`, as parsed; either
+    /// is absent when no value parses.
+    std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> get_min_and_max_datetimes();
+
+    /// Makes the include table, temporary when `temp` is true; false when the database refuses it.
+    bool createUniqIncludeTableName(bool temp);
+    /// Attaches a new query model (behind a sort proxy) to the include view.
+    void attachSQLTableModelToIncludeTableView(QTableView *tableView);
+    /// Puts every value of the frequency list into the include list (replacing it when `reset`);
+    /// `selectedRows` is not used. Returns the include total.
+    qint64 populateTableViewIncludedAll(const QVariantList &selectedRows = {}, bool reset = true);
+    /// Adds the frequency list's values among `dataTypes` that are not yet included, matched by
+    /// type, emptying the list first when `reset`. Returns the include total.
+    qint64 populateTableViewIncluded(const QVariantList &dataTypes, bool reset);
+    /// Removes the include rows with the keys `rowIDs`, or all rows when there are none; returns the total.
+    qint64 removeIncludedValues(const QVariantList &rowIDs = {});
+    /// Counts the include table's rows, stores the count and returns it.
+    qint64 getTotalIncludedTableRows();
+    /// Loads a page of the include list ("first", "previous", "next"; anything else keeps the
+    /// offset) and returns its label.
+    QString showIncludedTableView(const QString &nav, int limit);
+    /// Appends once each input row whose kept value, or a kept list item, is included to
+    /// `tempResults`, emptying it first when `clearTable`.
+    void outputResultsIncluded(bool clearTable = false);
+
     /// Counts the values of the frequency list, stores the count as the paging total and returns it.
     qint64 getTotalMainTablePageRows();
     /// Loads a page of the frequency list ("first", "previous", "next"; anything else redisplays)
@@ -102,6 +150,24 @@ public:
     QString regexSearchType() const { return m_regexSearchType; }
     /// The last search's logic.
     QString searchLogic() const { return m_searchLogic; }
+    /// The last count search's lower bound.
+    qint64 countMin() const { return m_countMin; }
+    /// The last count search's upper bound.
+    qint64 countMax() const { return m_countMax; }
+    /// The largest whole number of a count that the last count search saw, at least 0.
+    qint64 maximumCount() const { return m_maximumCount.load(); }
+    /// The last date search's lower bound, made UTC when the column's values carry an offset.
+    ParsedDateTime dateTimeFrom() const { return m_dateTimeFrom; }
+    /// The last date search's upper bound, made UTC when the column's values carry an offset.
+    ParsedDateTime dateTimeTo() const { return m_dateTimeTo; }
+    /// The include table; empty before createUniqIncludeTableName.
+    QString uniqIncludeTableName() const;
+    /// The offset of the include list's current page.
+    qint64 includeTableOffset() const;
+    /// Include rows after the last change.
+    qint64 includeTableRowsTotal() const;
+    /// The query model behind the include view.
+    QSqlQueryModel *includeTableSQLModel() const;
 
 signals:
     /// Percent of a population done, at most once per input row read.
@@ -113,8 +179,14 @@ signals:
 
 private:
     struct TextScratch;
+    struct DateScratch;
+    using PopulationStep = std::function<void(FilterTablePopulation &population, sqlite3_stmt *row)>;
 
     int filterColumnIndex() const;
+    bool populate(const PopulationStep &step, const std::atomic<bool> *stop);
+    void countRowStep(FilterTablePopulation &population, sqlite3_stmt *row, int column, bool reset);
+    void dateRowStep(FilterTablePopulation &population, sqlite3_stmt *row, bool reset, DateScratch &scratch);
+    bool dateInRange(const DateTimeParser::Result &parsed, bool reset) const;
     bool clearFrequencyTable(sqlite3 *db);
     void finishPopulation(sqlite3 *db);
     qint64 countFrequencyRows(sqlite3 *db) const;
@@ -138,4 +210,11 @@ private:
     QString m_regexSearchType;
     QString m_searchLogic;
     SearchMatcher m_matcher;
+    qint64 m_countMin = 0;
+    qint64 m_countMax = 0;
+    std::atomic<qint64> m_maximumCount{0};
+    ParsedDateTime m_dateTimeFrom;
+    ParsedDateTime m_dateTimeTo;
+    DateTimeParser m_dateParser;
+    std::unique_ptr<IncludeList> m_includeList;
 };

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "IncludeList.h"
+
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+
+#include <sqlite3.h>
+
+#include "Console.h"
+#include "DBHelper.h"
+#include "FilterFactory.h"
+#include "SqlConnection.h"
+
+namespace {
+
+// Keys removed per statement: far below SQLite's limit of bound parameters.
+constexpr int kKeysPerStatement = 500;
+
+QString quotedList(const QStringList &columns)
+{
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted << SqlConnection::quote(column);
+    return quoted.join(QLatin1String(", "));
+}
+
+} // namespace
+
+IncludeList::IncludeList(DBHelper *dBHelper, const QString &dataType)
+    : m_dBHelper(dBHelper)
+    , m_dataType(dataType)
+{
+}
+
+QSqlQueryModel *IncludeList::model() const
+{
+    return m_model;
+}
+
+QString IncludeList::quotedColumn() const
+{
+    return SqlConnection::quote(m_dataType);
+}
+
+bool IncludeList::create(bool temp)
+{
+    m_tableName = FilterFactory::newTableName('b');
+    m_rowsTotal = 0;
+    m_offset = 0;
+    const QString table = SqlConnection::quote(m_tableName);
+    m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+    const QString create = temp ? QStringLiteral("CREATE TEMP TABLE") : QStringLiteral("CREATE TABLE");
+    const bool made = m_dBHelper
+                          ->executeQuery(QStringLiteral("%1 %2 (\"key\" INTEGER PRIMARY KEY, %3 UNIQUE, \"Freq\")")
+                                             .arg(create, table, quotedColumn()))
+                          .isActive();
+    // Pages are read by count, highest first: the index spares a sort of the whole list per page.
+    m_dBHelper->executeQuery(QStringLiteral("CREATE INDEX %1 ON %2 (\"Freq\" DESC)")
+                                 .arg(SqlConnection::quote(m_tableName + QStringLiteral("_freq")), table));
+    return made;
+}
+
+void IncludeList::attachView(QTableView *tableView)
+{
+    m_view = tableView;
+    m_model = m_dBHelper->attachSQLModelToTableView(tableView);
+}
+
+bool IncludeList::beginIfIdle()
+{
+    sqlite3 *db = SqlConnection::handle(m_dBHelper->database());
+    if (!db || sqlite3_get_autocommit(db) == 0)
+        return false;
+    return m_dBHelper->executeQuery(QStringLiteral("begin")).isActive();
+}
+
+void IncludeList::commit(bool begun)
+{
+    if (begun)
+        m_dBHelper->executeQuery(QStringLiteral("commit"));
+}
+
+void IncludeList::clear()
+{
+    m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(SqlConnection::quote(m_tableName)));
+}
+
+void IncludeList::insertDistinct(const QString &filterTable, const QString &where)
+{
+    // The unique value column turns values already listed into no-ops.
+    m_dBHelper->executeQuery(QStringLiteral("INSERT OR IGNORE INTO %1 (%2, \"Freq\") SELECT %2, COUNT(*) FROM %3 %4 "
+                                            "GROUP BY %2")
+                                 .arg(SqlConnection::quote(m_tableName), quotedColumn(),
+                                      SqlConnection::quote(filterTable), where));
+}
+
+qint64 IncludeList::addAll(const QString &filterTable, bool reset)
+{
+    const bool begun = beginIfIdle();
+    if (reset)
+        clear();
+    insertDistinct(filterTable, QString());
+    commit(begun);
+    return countRows();
+}
+
+qint64 IncludeList::add(const QString &filterTable, const QVariantList &values, bool reset)
+{
+    const bool begun = beginIfIdle();
+    if (reset)
+        clear();
+    if (!values.isEmpty()) {
+        // The chosen values go into a table of their own, bound one by one with their own types, so
+        // that the filter table is read once however many values were chosen.
+        const QString chosen = QStringLiteral("temp.") + SqlConnection::quote(m_tableName + QStringLiteral("_chosen"));
+        m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(chosen));
+        m_dBHelper->executeQuery(QStringLiteral("CREATE TABLE %1 (\"value\")").arg(chosen));
+        QSqlQuery insert(m_dBHelper->database());
+        if (insert.prepare(QStringLiteral("INSERT INTO %1 (\"value\") VALUES (?)").arg(chosen))) {
+            for (const QVariant &value : values) {
+                insert.bindValue(0, value);
+                if (!insert.exec())
+                    Console::line(QStringLiteral("SQL error executeQuery from %1").arg(insert.lastQuery()));
+            }
+        }
+        insertDistinct(filterTable, QStringLiteral("WHERE %1 IN (SELECT \"value\" FROM %2)").arg(quotedColumn(), chosen));
+        insert.finish();
+        m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(chosen));
+    }
+    commit(begun);
+    return countRows();
+}
+
+qint64 IncludeList::remove(const QVariantList &keys)
+{
+    const bool begun = beginIfIdle();
+    if (keys.isEmpty())
+        clear();
+    for (int first = 0; first < keys.size(); first += kKeysPerStatement) {
+        const QVariantList chunk = keys.mid(first, kKeysPerStatement);
+        QStringList marks;
+        for (int i = 0; i < chunk.size(); ++i)
+            marks << QStringLiteral("?");
+        m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1 WHERE \"key\" IN (%2)")
+                                     .arg(SqlConnection::quote(m_tableName), marks.join(QLatin1String(", "))),
+                                 chunk);
+    }
+    commit(begun);
+    return countRows();
+}
+
+qint64 IncludeList::countRows()
+{
+    QSqlQuery query =
+        m_dBHelper->executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlConnection::quote(m_tableName)));
+    if (query.next())
+        m_rowsTotal = query.value(0).toLongLong();
+    else
+        Console::line(QStringLiteral("died at SELECT COUNT(*)"));
+    return m_rowsTotal;
+}
+
+QString IncludeList::showPage(const QString &nav, int limit)
+{
+    if (nav == QLatin1String("first"))
+        m_offset = 0;
+    else if (nav == QLatin1String("previous"))
+        m_offset = m_offset - limit <= 0 ? 0 : m_offset - limit;
+    else if (nav == QLatin1String("next"))
+        // The last page begins at the last row and shows it alone.
+        m_offset = m_offset + limit >= m_rowsTotal ? qMax<qint64>(m_rowsTotal - 1, 0) : m_offset + limit;
+    if (m_model) {
+        if (m_view)
+            m_view->setSortingEnabled(false);
+        m_dBHelper->executeSQLModelQuery(
+            QStringLiteral("SELECT \"key\", %1, \"Freq\" FROM %2 ORDER BY \"Freq\" DESC LIMIT %3 OFFSET %4")
+                .arg(quotedColumn(), SqlConnection::quote(m_tableName))
+                .arg(qMax(0, limit))
+                .arg(m_offset),
+            m_model);
+        if (m_view)
+            m_view->setSortingEnabled(true);
+    }
+    return m_rowsTotal == 0 ? QStringLiteral("0") : QString::number(m_offset + 1);
+}
+
+void IncludeList::output(const QString &filterTable, const QStringList &columns, bool clearTable)
+{
+    const QString tempResults = SqlConnection::quote(m_dBHelper->tempResults());
+    if (clearTable)
+        m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(tempResults));
+    // IN on the keys: an input row goes once, however many of its list items are listed.
+    m_dBHelper->executeQuery(
+        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (SELECT \"key\" FROM %4 WHERE %5 IN "
+                       "(SELECT %5 FROM %6))")
+            .arg(tempResults, quotedList(columns), SqlConnection::quote(m_dBHelper->inputTable()),
+                 SqlConnection::quote(filterTable), quotedColumn(), SqlConnection::quote(m_tableName)));
+    sqlite3 *db = SqlConnection::handle(m_dBHelper->database());
+    if (db && sqlite3_get_autocommit(db) == 0)
+        m_dBHelper->executeQuery(QStringLiteral("commit"));
+}
