@@ -130,9 +130,19 @@ private slots:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")), qint64(0));
     }
 
+    void failingStatementGivesAnEmptyCursor_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("missing table") << "SELECT * FROM nowhere";
+        // A quoted name that is no column is an error, never the text of the name.
+        QTest::newRow("missing column") << "SELECT \"gone\" FROM \"input\"";
+    }
+
     void failingStatementGivesAnEmptyCursor()
     {
-        QSqlQuery q = m_db->executeQuery(QStringLiteral("SELECT * FROM nowhere"));
+        QFETCH(QString, statement);
+        fillInput({QStringLiteral("a")}, 3);
+        QSqlQuery q = m_db->executeQuery(statement);
         QVERIFY(!q.next());
     }
 

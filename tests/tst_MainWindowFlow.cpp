@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "DBHelper.h"
+#include "ExportData.h"
 #include "FileIOGUI.h"
 #include "MainWindow.h"
 #include "WidgetListWidgetDragDrop.h"
@@ -280,6 +281,21 @@ private slots:
         m_window->exportDatabase();
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages.first(), qMakePair(QStringLiteral("Error"), QStringLiteral("The database cannot be exported.")));
+    }
+
+    void exportDialogLivesUntilTheNextReset()
+    {
+        open({write("a.csv", csvRows(3))});
+        m_window->exportData();
+        auto *dialog = m_window->findChild<ExportData *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isModal());
+        dialog->hide();
+        m_window->exportData();
+        QCOMPARE(m_window->findChildren<ExportData *>().size(), 1);
+        m_window->closeFiles();
+        QVERIFY(!m_window->findChild<ExportData *>());
     }
 
     void missingHelpDocumentNamesTheFile()

@@ -24,6 +24,7 @@
 #include <QUrl>
 
 #include "DBHelper.h"
+#include "ExportData.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "FilterWidget.h"
@@ -230,8 +231,8 @@ void MainWindow::resetAll()
 
 void MainWindow::discardDialogs()
 {
-    for (QPointer<QDialog> *dialog : {&m_exportDataDialog, &m_exportTimeSeriesDialog, &m_exportGraphDialog,
-                                      &m_exportGeoDialog, &m_collectorDialog}) {
+    delete m_exportDataDialog.data();
+    for (QPointer<QDialog> *dialog : {&m_exportTimeSeriesDialog, &m_exportGraphDialog, &m_exportGeoDialog, &m_collectorDialog}) {
         delete dialog->data();
         *dialog = nullptr;
     }
@@ -592,6 +593,14 @@ void MainWindow::exportDatabase()
         return;
     if (!m_dBHelper->saveDatabaseCopy(path))
         error(QStringLiteral("The database cannot be exported."));
+}
+
+void MainWindow::exportData()
+{
+    if (!m_exportDataDialog)
+        m_exportDataDialog = new ExportData(m_dBHelper, m_tarFilesCwd, this);
+    m_exportDataDialog->setModal(true);
+    m_exportDataDialog->show();
 }
 
 void MainWindow::openHelpDocument(const QString &name)

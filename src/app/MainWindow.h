@@ -11,6 +11,7 @@
 #include <optional>
 
 class DBHelper;
+class ExportData;
 class FileIOGUI;
 class QDialog;
 class QLabel;
@@ -62,8 +63,9 @@ public slots:
     void helpLicense();
     void helpVersionHistory();
     void helpAbout();
-    // The export dialogs and the collector are added with their dialogs.
-    void exportData() {}
+    /// Shows the data export dialog, made on first use after a reset.
+    void exportData();
+    // The other exports and the collector are added with their dialogs.
     void exportTimeSeries() {}
     void exportGraph() {}
     void exportGeo() {}
@@ -143,7 +145,7 @@ private:
     bool m_loadSignalsConnected = false;
     bool m_waitCursorShown = false;
     // The export dialogs and the collector, made on first use and discarded at every reset.
-    QPointer<QDialog> m_exportDataDialog;
+    QPointer<ExportData> m_exportDataDialog;
     QPointer<QDialog> m_exportTimeSeriesDialog;
     QPointer<QDialog> m_exportGraphDialog;
     QPointer<QDialog> m_exportGeoDialog;

@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 #include "Console.h"
 
 namespace {
@@ -54,6 +56,11 @@ bool SqlConnection::openConfigured(QSqlDatabase &db)
     QSqlQuery query(db);
     query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // A double-quoted name that matches no column must be an error, not silently a text value.
+    if (sqlite3 *handle = SqlConnection::handle(db)) {
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    }
     return true;
 }
 
