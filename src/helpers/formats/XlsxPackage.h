@@ -27,6 +27,7 @@ public:
     /// Opens a workbook and reads its workbook, styles and shared-strings parts; false with
     /// errorString() set when it is not a readable workbook.
     bool open(const QString &path);
+    /// Why open() failed.
     QString errorString() const { return m_errorString; }
 
     /// The part name of the active sheet (bookViews activeTab, else the first sheet).
