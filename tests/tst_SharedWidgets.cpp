@@ -14,6 +14,9 @@
 #include "GetBaseNames.h"
 #include "WidgetListWidgetDragDrop.h"
 #include "WidgetTableViewCopySort.h"
+#include "WorkingDatabaseLock.h"
+
+#include <memory>
 
 class TestSharedWidgets : public QObject
 {
@@ -186,6 +189,17 @@ private slots:
         QFETCH(int, level);
         QFETCH(QString, expected);
         QCOMPARE(GetBaseNames::get_uppath(path, level), expected);
+    }
+
+    void oneRunOwnsTheWorkingDatabase()
+    {
+        QTemporaryDir dir;
+        const QString db = dir.filePath("tavrick.db");
+        auto first = std::make_unique<WorkingDatabaseLock>(db);
+        QVERIFY(first->tryLock());
+        QVERIFY(!WorkingDatabaseLock(db).tryLock());
+        first.reset();
+        QVERIFY(WorkingDatabaseLock(db).tryLock());
     }
 
     void developmentFolders()
