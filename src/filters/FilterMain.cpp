@@ -13,7 +13,10 @@
 #include "DBHelper.h"
 #include "FilterFactory.h"
 #include "FilterWidget.h"
+#include "TwitterCount.h"
+#include "TwitterDate.h"
 #include "TwitterDefault.h"
+#include "TwitterInclude.h"
 #include "ui_FilterMain.h"
 
 FilterMain::FilterMain(DBHelper *dBHelper, const QString &filterType, QProgressBar *progressBar,
@@ -73,9 +76,13 @@ QListWidget *FilterMain::listWidgetDataType() const
 
 FilterWidget *FilterMain::createFilterWidget(const QString &kind, FilterFactory *filterFactory)
 {
-    // The one place where a kind meets its widget. The count, date and include kinds are served by
-    // the text search until their own widgets join here.
-    Q_UNUSED(kind)
+    // The one place where a kind meets its widget; "include" and "includeList" behave alike.
+    if (kind == QLatin1String("count"))
+        return new TwitterCount(m_dBHelper, filterFactory, m_parentWindow, m_progressBar);
+    if (kind == QLatin1String("date"))
+        return new TwitterDate(m_dBHelper, filterFactory, m_parentWindow, m_progressBar);
+    if (kind == QLatin1String("include") || kind == QLatin1String("includeList"))
+        return new TwitterInclude(m_dBHelper, filterFactory, m_parentWindow, m_progressBar);
     return new TwitterDefault(m_dBHelper, filterFactory, m_parentWindow, m_progressBar);
 }
 

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TwitterDateWorkThreadFilterData.h"
+
+#include "FilterFactory.h"
+
+TwitterDate::WorkThreadFilterData::WorkThreadFilterData(FilterFactory *filterFactory, const QDateTime &dateTimeFrom,
+                                                        const QDateTime &dateTimeTo, bool reset, QObject *parent)
+    : QThread(parent)
+    , m_filterFactory(filterFactory)
+    , m_dateTimeFrom(dateTimeFrom)
+    , m_dateTimeTo(dateTimeTo)
+    , m_reset(reset)
+{
+}
+
+TwitterDate::WorkThreadFilterData::~WorkThreadFilterData()
+{
+    wait();
+}
+
+void TwitterDate::WorkThreadFilterData::run()
+{
+    m_filterFactory->populate_filter_table_with_date(m_dateTimeFrom, m_dateTimeTo, m_reset);
+}

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "FilterSearchFeedback.h"
+#include "FilterWidget.h"
+#include "RegexSearches.h"
+
+class DBHelper;
+class FilterFactory;
+class QMainWindow;
+class QProgressBar;
+class WorkThreadFilterData;
+
+namespace Ui {
+class TwitterInclude;
+}
+
+/// The include list over one column: a text search gives the frequency list of the hits, from which
+/// the user moves values into the include list; the filter passes the rows of the search whose value,
+/// or one of whose list items, is included.
+class TwitterInclude : public FilterWidget
+{
+    Q_OBJECT
+
+public:
+    /// A widget over `filterFactory`'s column, which it takes over; the search reports in
+    /// `parentWindow`'s status bar and on `progressBar`.
+    TwitterInclude(DBHelper *dBHelper, FilterFactory *filterFactory, QMainWindow *parentWindow,
+                   QProgressBar *progressBar, QWidget *parent = nullptr);
+    /// Waits for a running search first.
+    ~TwitterInclude() override;
+
+    /// Starts a search (`reset` false) or lists every value (`reset` true), after the running one.
+    void findTwitterInc(bool reset);
+    /// Shows a page of the hits: "first", "previous", "next", anything else the current one.
+    void showMainTableView(const QString &nav);
+    /// Shows the first page of the hits.
+    void showMainTableViewFirst();
+    /// Shows the previous page of the hits.
+    void showMainTableViewPrevious();
+    /// Shows the next page of the hits.
+    void showMainTableViewNext();
+    /// Shows a page of the include list: "first", "previous", "next", anything else the current one.
+    void showIncludedTableView(const QString &nav);
+    /// Shows the first page of the include list.
+    void showIncludedTableViewFirst();
+    /// Shows the previous page of the include list.
+    void showIncludedTableViewPrevious();
+    /// Shows the next page of the include list.
+    void showIncludedTableViewNext();
+    /// Adds the selected hits to the include list, or makes it every hit when none is selected.
+    void populateTableViewIncluded();
+    /// Removes the selected rows of the include list, or every row when none is selected.
+    void removeIncludedValues();
+    /// Shows the number of distinct values kept and fits the page size to it, which shows the first
+    /// page when the size changes.
+    void showTotalRows(qint64 totalHits);
+    /// The worker has started.
+    void threadStarted();
+    /// The worker has ended: shows the first page of the hits.
+    void threadFinished();
+    /// Appends the input rows whose kept value, or a kept list item, is included to `tempResults`.
+    void outputResults() override;
+
+    /// The factory of this widget's column.
+    FilterFactory *filterFactory() const { return m_filterFactory; }
+    /// True while a search runs.
+    bool isSearching() const;
+    /// Blocks until the running search has ended and its reports have been handled.
+    void waitForSearch();
+
+private:
+    QString searchLogic() const;
+    void setRegexMode(bool regex);
+    void setIcons();
+    void makeConnections();
+
+    std::unique_ptr<Ui::TwitterInclude> ui;
+    DBHelper *m_dBHelper;
+    FilterFactory *m_filterFactory;
+    RegexSearches m_regexSearches;
+    FilterSearchFeedback m_feedback;
+    std::unique_ptr<WorkThreadFilterData> m_worker;
+};
