@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Writes the seed inputs of one fuzz target into a folder outside the tree.
+
+The seeds are made from the shared reader corpus at run time and are never kept in the repository:
+some of its files carry licences we cannot ship, and its tweets are real people's data.
+
+usage: prepare_seeds.py TARGET CORPUS_DIR OUT_DIR
+"""
+import json
+import pathlib
+import sys
+import zipfile
+
+MAX_SEED = 64 * 1024
+
+
+def write(out: pathlib.Path, name: str, data: bytes) -> None:
+    if data and len(data) <= MAX_SEED:
+        (out / name).write_bytes(data)
+
+
+def jsonl_line(corpus: pathlib.Path, out: pathlib.Path) -> None:
+    for path in sorted((corpus / "json").glob("*")):
+        write(out, path.name, path.read_bytes())
+    # One seed per record: an input is a line or a few.
+    for path in sorted((corpus / "tweets").rglob("*.jsonl")):
+        for i, line in enumerate(path.read_bytes().splitlines()):
+            write(out, f"{path.stem}-{i}.jsonl", line)
+
+
+def csv(corpus: pathlib.Path, out: pathlib.Path) -> None:
+    # The first byte of an input picks the delimiter (bit 0: tab) and a small read size.
+    for path in sorted((corpus / "csv").rglob("*")):
+        if path.suffix in (".csv", ".tsv") and path.is_file():
+            tab = path.suffix == ".tsv"
+            for size_bits in (0, 6):
+                write(out, f"{path.stem}-{size_bits}{path.suffix}", bytes([size_bits | tab]) + path.read_bytes())
+
+
+def xlsx(corpus: pathlib.Path, out: pathlib.Path) -> None:
+    for path in sorted((corpus / "xlsx").glob("*.xlsx")):
+        data = path.read_bytes()
+        write(out, path.name, data)
+        # The same workbook as a list of its XML parts, which the target packs into a stored archive.
+        parts = []
+        with zipfile.ZipFile(path) as archive:
+            for info in archive.infolist():
+                if info.filename.endswith((".xml", ".rels")):
+                    parts.append(b"@" + info.filename.encode() + b"\n" + archive.read(info))
+        write(out, path.stem + ".parts", b"\n".join(parts))
+
+
+def bson(corpus: pathlib.Path, out: pathlib.Path) -> None:
+    for path in sorted((corpus / "bson").rglob("*.bson")):
+        write(out, path.name, path.read_bytes())
+    # The BSON corpus describes its cases as hex.
+    for path in sorted((corpus / "bson").rglob("*.json")):
+        try:
+            spec = json.loads(path.read_text())
+        except (ValueError, UnicodeDecodeError):
+            continue
+        if not isinstance(spec, dict):
+            continue
+        cases = spec.get("valid", []) + spec.get("decodeErrors", [])
+        for i, case in enumerate(cases):
+            hex_text = case.get("canonical_bson") or case.get("bson")
+            if hex_text:
+                try:
+                    write(out, f"{path.stem}-{i}.bson", bytes.fromhex(hex_text))
+                except ValueError:
+                    pass
+
+
+TARGETS = {"jsonl_line": jsonl_line, "csv": csv, "xlsx": xlsx, "bson": bson}
+
+
+def main() -> int:
+    if len(sys.argv) != 4 or sys.argv[1] not in TARGETS:
+        print(__doc__, file=sys.stderr)
+        return 2
+    corpus = pathlib.Path(sys.argv[2])
+    out = pathlib.Path(sys.argv[3])
+    out.mkdir(parents=True, exist_ok=True)
+    TARGETS[sys.argv[1]](corpus, out)
+    print(f"{sum(1 for _ in out.iterdir())} seeds in {out}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
