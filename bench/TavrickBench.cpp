@@ -5,6 +5,8 @@
 //   tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...
 //   tavrick-bench insert-only --format F --db PATH [--header H]... FILE...   (reference: SQLite alone)
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
+//   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
+//                                                      (the filter searches, see BenchSearch.h)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 
 #include "BenchArgs.h"
 #include "BenchExport.h"
+#include "BenchSearch.h"
 #include "BsonRowReader.h"
 #include "CsvReader.h"
 #include "DBHelper.h"
@@ -201,6 +204,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("insert-only"), insertOnly},
         {QStringLiteral("count"), count},
         {QStringLiteral("export"), exportCommand}, {QStringLiteral("read"), readCommand}, {QStringLiteral("xlsx-only"), xlsxOnlyCommand},
+        {QStringLiteral("search"), searchCommand},
+        {QStringLiteral("search-count"), searchCountCommand},
+        {QStringLiteral("search-date"), searchDateCommand},
+        {QStringLiteral("read-column"), readColumnCommand},
+        {QStringLiteral("date-bounds"), dateBoundsCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {

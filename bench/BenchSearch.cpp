@@ -1,0 +1,217 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BenchSearch.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "BenchArgs.h"
+#include "DBHelper.h"
+#include "FilterFactory.h"
+#include "Global.h"
+#include "RegexSearches.h"
+#include "SqlConnection.h"
+
+namespace {
+
+std::unique_ptr<DBHelper> openLoaded(const BenchArgs &args)
+{
+    auto helper = std::make_unique<DBHelper>(args.db, QStringLiteral("Tavrick"));
+    helper->setInputTable(QStringLiteral("input"));
+    helper->setFilteredTable(QStringLiteral("filtered"));
+    helper->setTempResults(QStringLiteral("tempResults"));
+    helper->getTotalInputRows();
+    return helper;
+}
+
+double secondsOf(const std::function<void()> &job)
+{
+    QElapsedTimer timer;
+    timer.start();
+    job();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void printRate(const char *prefix, qint64 rows, double seconds)
+{
+    std::printf("%srows=%lld seconds=%.4f rows_per_s=%.0f\n", prefix, static_cast<long long>(rows), seconds,
+                seconds > 0 ? double(rows) / seconds : 0.0);
+    std::fflush(stdout);
+}
+
+void dropTable(DBHelper &helper, const QString &table)
+{
+    helper.executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(SqlConnection::quote(table)));
+}
+
+// The floor of a search's job: every input row read, all columns, and the rows whose key the search
+// kept inserted into another table, in transactions of TRANSACTION_MAX_SIZE rows.
+double readInsertKept(DBHelper &helper, const QString &filterTable)
+{
+    std::vector<bool> kept;
+    QSqlQuery keys = helper.executeQuery(
+        QStringLiteral("SELECT DISTINCT \"key\" FROM %1").arg(SqlConnection::quote(filterTable)));
+    while (keys.next()) {
+        const qint64 key = keys.value(0).toLongLong();
+        if (key >= 0) {
+            if (qint64(kept.size()) <= key)
+                kept.resize(size_t(key) + 1);
+            kept[size_t(key)] = true;
+        }
+    }
+    keys.finish();
+    const QString copy = QStringLiteral("bench_read_insert_kept");
+    dropTable(helper, copy);
+    helper.executeQuery(QStringLiteral("CREATE TABLE %1 AS SELECT * FROM \"input\" WHERE 0").arg(copy));
+    const int columns = int(helper.getInputTableColumns().size()) + 1;
+    QStringList marks;
+    for (int c = 0; c < columns; ++c)
+        marks << QStringLiteral("?");
+    SqlConnection connection(helper.databasePath(), QStringLiteral("bench-reference"));
+    sqlite3 *db = SqlConnection::handle(connection.database());
+    const double seconds = secondsOf([&] {
+        sqlite3_stmt *read = nullptr;
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db, "SELECT * FROM \"input\" ORDER BY \"key\"", -1, &read, nullptr);
+        sqlite3_prepare_v2(db,
+                           QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(copy, marks.join(QLatin1Char(',')))
+                               .toUtf8()
+                               .constData(),
+                           -1, &insert, nullptr);
+        sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+        qint64 inTransaction = 0;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            const qint64 key = sqlite3_column_int64(read, 0);
+            if (key < 0 || key >= qint64(kept.size()) || !kept[size_t(key)])
+                continue;
+            for (int c = 0; c < columns; ++c)
+                sqlite3_bind_value(insert, c + 1, sqlite3_column_value(read, c));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            if (++inTransaction >= Global::General::TRANSACTION_MAX_SIZE) {
+                sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+                sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+                inTransaction = 0;
+            }
+        }
+        sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+        sqlite3_finalize(read);
+        sqlite3_finalize(insert);
+    });
+    dropTable(helper, copy);
+    return seconds;
+}
+
+// Runs one population into a new filter table, prints the reference when asked, then the result
+// line, and leaves the database as it found it.
+int runSearch(const BenchArgs &args, const std::function<void(FilterFactory &)> &populate)
+{
+    std::unique_ptr<DBHelper> helper = openLoaded(args);
+    FilterFactory factory(helper.get(), args.option(QStringLiteral("column")));
+    if (!factory.create_unique_table(false) || !factory.inputColNames().contains(factory.dataType())) {
+        std::fprintf(stderr, "no column %s in %s\n", qPrintable(factory.dataType()), qPrintable(args.db));
+        return 2;
+    }
+    const double seconds = secondsOf([&] { populate(factory); });
+    if (args.option(QStringLiteral("reference")) == QLatin1String("1"))
+        std::printf("reference=read-insert-kept seconds=%.4f\n", readInsertKept(*helper, factory.uniqMainTableName()));
+    const qint64 rows = helper->inputRowsTotal();
+    std::printf("kept=%lld distinct=%lld seconds=%.4f rows_per_s=%.0f\n",
+                static_cast<long long>(factory.mainTableRowsTotal()),
+                static_cast<long long>(factory.uniqMainTableNamePageRows()), seconds,
+                seconds > 0 ? double(rows) / seconds : 0.0);
+    std::fflush(stdout);
+    dropTable(*helper, factory.uniqMainTableName());
+    dropTable(*helper, factory.frequencyTableName());
+    return 0;
+}
+
+} // namespace
+
+int searchCommand(const BenchArgs &args)
+{
+    RegexSearches builder;
+    builder.setSearchParameters(args.flag(QStringLiteral("words")), args.flag(QStringLiteral("case")),
+                                args.flag(QStringLiteral("regex")), args.option(QStringLiteral("search")));
+    if (!builder.createRegexSearchStrings()) {
+        std::fprintf(stderr, "%s\n", qPrintable(builder.errorString()));
+        return 2;
+    }
+    const QString logic = args.option(QStringLiteral("logic"), QStringLiteral("OR"));
+    const bool reset = args.flag(QStringLiteral("reset"));
+    return runSearch(args, [&](FilterFactory &factory) {
+        factory.populate_filter_table(builder.regexSearchPatterns(), builder.regexSearchType(), logic, reset);
+    });
+}
+
+int searchCountCommand(const BenchArgs &args)
+{
+    const qint64 countMin = args.option(QStringLiteral("min"), QStringLiteral("0")).toLongLong();
+    const qint64 countMax = args.option(QStringLiteral("max"), QStringLiteral("99")).toLongLong();
+    const bool reset = args.flag(QStringLiteral("reset"));
+    return runSearch(args, [&](FilterFactory &factory) {
+        factory.populate_filter_table_with_count(countMin, countMax, reset);
+    });
+}
+
+int searchDateCommand(const BenchArgs &args)
+{
+    const QDateTime from = QDateTime::fromString(args.option(QStringLiteral("from")), Qt::ISODate);
+    const QDateTime to = QDateTime::fromString(args.option(QStringLiteral("to")), Qt::ISODate);
+    if (!from.isValid() || !to.isValid()) {
+        std::fprintf(stderr, "--from and --to take ISO 8601 date-times\n");
+        return 2;
+    }
+    const bool reset = args.flag(QStringLiteral("reset"));
+    return runSearch(args, [&](FilterFactory &factory) {
+        factory.populate_filter_table_with_date(from, to, reset);
+    });
+}
+
+int readColumnCommand(const BenchArgs &args)
+{
+    std::unique_ptr<DBHelper> helper = openLoaded(args);
+    SqlConnection connection(args.db, QStringLiteral("bench-read-column"));
+    sqlite3 *db = SqlConnection::handle(connection.database());
+    const QByteArray statement = QStringLiteral("SELECT %1 FROM \"input\"")
+                                     .arg(SqlConnection::quote(args.option(QStringLiteral("column"))))
+                                     .toUtf8();
+    qint64 rows = 0;
+    qint64 bytes = 0;
+    const double seconds = secondsOf([&] {
+        sqlite3_stmt *read = nullptr;
+        if (sqlite3_prepare_v2(db, statement.constData(), -1, &read, nullptr) != SQLITE_OK)
+            return;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            ++rows;
+            // The value as stored, touched so that nothing is skipped.
+            if (sqlite3_column_type(read, 0) == SQLITE_TEXT && sqlite3_column_text(read, 0))
+                bytes += sqlite3_column_bytes(read, 0);
+        }
+        sqlite3_finalize(read);
+    });
+    std::printf("text_bytes=%lld\n", static_cast<long long>(bytes));
+    printRate("", rows, seconds);
+    return rows > 0 || helper->inputRowsTotal() == 0 ? 0 : 2;
+}
+
+int dateBoundsCommand(const BenchArgs &args)
+{
+    std::unique_ptr<DBHelper> helper = openLoaded(args);
+    FilterFactory factory(helper.get(), args.option(QStringLiteral("column")));
+    std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> bounds;
+    const double seconds = secondsOf([&] { bounds = factory.get_min_and_max_datetimes(); });
+    const auto text = [](const std::optional<ParsedDateTime> &value) {
+        return value ? value->toQDateTime().toString(Qt::ISODate) : QStringLiteral("none");
+    };
+    std::printf("earliest=%s latest=%s\n", qPrintable(text(bounds.first)), qPrintable(text(bounds.second)));
+    printRate("", helper->inputRowsTotal(), seconds);
+    return 0;
+}

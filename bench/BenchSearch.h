@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+struct BenchArgs;
+
+// The filter searches on a loaded working database (--db PATH, the filter column --column C), each
+// one real population of a filter table, headless. Each prints, last,
+// kept=N distinct=D seconds=S rows_per_s=R (rows: the input rows). With --reference 1 a search also
+// times, before that line, the floor of its job: every input row read and the kept rows inserted
+// into another table ("reference=read-insert-kept ...").
+
+/// search [--search TEXT] [--words] [--case] [--regex] [--logic OR|AND|NOT] [--reset]: the text search.
+int searchCommand(const BenchArgs &args);
+/// search-count --min A --max B [--reset]: the count search.
+int searchCountCommand(const BenchArgs &args);
+/// search-date --from ISO --to ISO [--reset]: the date search.
+int searchDateCommand(const BenchArgs &args);
+/// read-column: reference, a forward-only select of the column and nothing else; prints
+/// rows=N seconds=S rows_per_s=R.
+int readColumnCommand(const BenchArgs &args);
+/// date-bounds: the earliest and latest date-time of the column, as the date widget reads them when
+/// it is built; prints rows=N seconds=S rows_per_s=R.
+int dateBoundsCommand(const BenchArgs &args);
