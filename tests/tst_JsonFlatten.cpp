@@ -220,8 +220,11 @@ void TestJsonFlatten::pickerEqualsReferenceOnTweets_data()
 {
     QTest::addColumn<QString>("file");
     const QDir dir(corpusDir() + QStringLiteral("/tweets"));
-    if (!dir.exists())
+    if (!dir.exists()) {
+        // One row, so that the test runs and skips instead of asking for data that is not there.
+        QTest::newRow("corpus absent") << QString();
         return;
+    }
     for (const QString &sub : {QStringLiteral("v1.1"), QStringLiteral("v2")}) {
         for (const QString &name : QDir(dir.filePath(sub)).entryList({QStringLiteral("*.jsonl")}, QDir::Files))
             QTest::newRow(qPrintable(sub + QLatin1Char('/') + name)) << dir.filePath(sub + QLatin1Char('/') + name);
