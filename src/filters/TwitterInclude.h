@@ -5,15 +5,12 @@
 
 #include <memory>
 
-#include "FilterSearchFeedback.h"
-#include "FilterWidget.h"
-#include "RegexSearches.h"
+#include "TextSearchFilterWidget.h"
 
 class DBHelper;
 class FilterFactory;
 class QMainWindow;
 class QProgressBar;
-class WorkThreadFilterData;
 
 namespace Ui {
 class TwitterInclude;
@@ -22,7 +19,7 @@ class TwitterInclude;
 /// The include list over one column: a text search gives the frequency list of the hits, from which
 /// the user moves values into the include list; the filter passes the rows of the search whose value,
 /// or one of whose list items, is included.
-class TwitterInclude : public FilterWidget
+class TwitterInclude : public TextSearchFilterWidget
 {
     Q_OBJECT
 
@@ -36,14 +33,6 @@ public:
 
     /// Starts a search (`reset` false) or lists every value (`reset` true), after the running one.
     void findTwitterInc(bool reset);
-    /// Shows a page of the hits: "first", "previous", "next", anything else the current one.
-    void showMainTableView(const QString &nav);
-    /// Shows the first page of the hits.
-    void showMainTableViewFirst();
-    /// Shows the previous page of the hits.
-    void showMainTableViewPrevious();
-    /// Shows the next page of the hits.
-    void showMainTableViewNext();
     /// Shows a page of the include list: "first", "previous", "next", anything else the current one.
     void showIncludedTableView(const QString &nav);
     /// Shows the first page of the include list.
@@ -58,31 +47,13 @@ public:
     void removeIncludedValues();
     /// Shows the number of distinct values kept and fits the page size to it, which shows the first
     /// page when the size changes.
-    void showTotalRows(qint64 totalHits);
-    /// The worker has started.
-    void threadStarted();
-    /// The worker has ended: shows the first page of the hits.
-    void threadFinished();
+    void showTotalRows(qint64 totalHits) override;
     /// Appends the input rows whose kept value, or a kept list item, is included to `tempResults`.
     void outputResults() override;
 
-    /// The factory of this widget's column.
-    FilterFactory *filterFactory() const { return m_filterFactory; }
-    /// True while a search runs.
-    bool isSearching() const;
-    /// Blocks until the running search has ended and its reports have been handled.
-    void waitForSearch();
-
 private:
-    QString searchLogic() const;
-    void setRegexMode(bool regex);
     void setIcons();
     void makeConnections();
 
     std::unique_ptr<Ui::TwitterInclude> ui;
-    DBHelper *m_dBHelper;
-    FilterFactory *m_filterFactory;
-    RegexSearches m_regexSearches;
-    FilterSearchFeedback m_feedback;
-    std::unique_ptr<WorkThreadFilterData> m_worker;
 };

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStyle>
+
+#include <memory>
+
+#include "FilterSearchFeedback.h"
+#include "FilterWidget.h"
+
+class DBHelper;
+class FilterFactory;
+class QLabel;
+class QMainWindow;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QThread;
+
+/// What the filter widgets share: a search over the factory's column on one worker thread at a
+/// time, its feedback in the parent window, and the kept values as a paged frequency list.
+class SearchFilterWidget : public FilterWidget
+{
+    Q_OBJECT
+
+public:
+    /// The form's controls of the frequency list and the order each new page is shown in.
+    struct PagingControls
+    {
+        QLabel *labelPage;
+        QLabel *labelHits;
+        QSpinBox *spinBoxHitsShow;
+        QTableView *tableView;
+        QPushButton *pushButtonHitsShow;
+        QPushButton *pushButtonHitsFirst;
+        QPushButton *pushButtonHitsPrevious;
+        QPushButton *pushButtonHitsNext;
+        /// The column a new page is sorted by; negative keeps the page's own order.
+        int sortColumn;
+        Qt::SortOrder sortOrder;
+    };
+
+    /// Waits for a running search first.
+    ~SearchFilterWidget() override;
+
+    /// Shows a page of the frequency list: "first", "previous", "next", anything else the current one.
+    void showMainTableView(const QString &nav);
+    /// Shows the first page.
+    void showMainTableViewFirst();
+    /// Shows the previous page.
+    void showMainTableViewPrevious();
+    /// Shows the next page.
+    void showMainTableViewNext();
+    /// Shows the number of distinct values kept and fits the page size to it.
+    virtual void showTotalRows(qint64 totalHits);
+    /// The worker has started.
+    void threadStarted();
+    /// The worker has ended: shows the first page.
+    void threadFinished();
+    /// Appends the filter table's rows to `tempResults`.
+    void outputResults() override;
+
+    /// The factory of this widget's column.
+    FilterFactory *filterFactory() const { return m_filterFactory; }
+    /// True while a search runs.
+    bool isSearching() const;
+    /// Blocks until the running search has ended and its reports have been handled.
+    void waitForSearch();
+
+protected:
+    /// A widget over `filterFactory`'s column, which it takes over and has create its filter table;
+    /// the search reports in `parentWindow`'s status bar and on `progressBar`.
+    SearchFilterWidget(DBHelper *dBHelper, FilterFactory *filterFactory, QMainWindow *parentWindow,
+                       QProgressBar *progressBar, QWidget *parent);
+
+    /// Pages the frequency list in `controls` and routes the factory's reports; call once the form is built.
+    void setUpPaging(const PagingControls &controls);
+    /// Gives `button` the style's `icon` in place of its caption.
+    void setIconOnly(QPushButton *button, QStyle::StandardPixmap icon);
+    /// Starts `worker` once the running one has ended; it reports through threadStarted and threadFinished.
+    void startWorker(std::unique_ptr<QThread> worker);
+
+private:
+    void setPagingIcons();
+    void makePagingConnections();
+
+    DBHelper *m_dBHelper;
+    FilterFactory *m_filterFactory;
+    FilterSearchFeedback m_feedback;
+    PagingControls m_paging{};
+    std::unique_ptr<QThread> m_worker;
+};

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "TextSearchFilterWidget.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "WorkThreadFilterData.h"
+
+TextSearchFilterWidget::TextSearchFilterWidget(DBHelper *dBHelper, FilterFactory *filterFactory,
+                                               QMainWindow *parentWindow, QProgressBar *progressBar, QWidget *parent)
+    : SearchFilterWidget(dBHelper, filterFactory, parentWindow, progressBar, parent)
+{
+}
+
+void TextSearchFilterWidget::setUpTextSearch(const TextSearchControls &controls)
+{
+    m_text = controls;
+    makeTextSearchConnections();
+}
+
+void TextSearchFilterWidget::makeTextSearchConnections()
+{
+    connect(m_text.checkBoxRegex, &QCheckBox::clicked, this, &TextSearchFilterWidget::setRegexMode);
+    connect(m_text.lineEditSearch, &QLineEdit::returnPressed, this, [this] { findText(false); });
+    connect(m_text.pushButtonFind, &QPushButton::clicked, this, [this] { findText(false); });
+    connect(m_text.pushButtonReset, &QPushButton::clicked, this, [this] { findText(true); });
+}
+
+void TextSearchFilterWidget::setRegexMode(bool regex)
+{
+    m_text.checkBoxCase->setEnabled(!regex);
+    m_text.checkBoxWords->setEnabled(!regex);
+}
+
+QString TextSearchFilterWidget::searchLogic() const
+{
+    if (m_text.radioButtonLogicAND->isChecked())
+        return QStringLiteral("AND");
+    if (m_text.radioButtonLogicNOT->isChecked())
+        return QStringLiteral("NOT");
+    return QStringLiteral("OR");
+}
+
+void TextSearchFilterWidget::findText(bool reset)
+{
+    m_regexSearches.setSearchParameters(m_text.checkBoxWords->isChecked(), m_text.checkBoxCase->isChecked(),
+                                        m_text.checkBoxRegex->isChecked(), m_text.lineEditSearch->text());
+    if (!m_regexSearches.createRegexSearchStrings()) {
+        FilterSearchFeedback::warning(RegexSearches::invalidExpressionText());
+        return;
+    }
+    startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), m_regexSearches.regexSearchPatterns(),
+                                                       m_regexSearches.regexSearchType(), searchLogic(), reset));
+}
