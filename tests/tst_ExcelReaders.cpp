@@ -466,6 +466,14 @@ void TestExcelReaders::xlsxHandMade_data()
     QTest::newRow("missing rows inside and at the end of the range")
         << package("<dimension ref=\"A1:A4\"/><sheetData><row r=\"2\"><c r=\"A2\"><v>2</v></c></row></sheetData>")
         << 4 << Records{{"N"}, {"I:2"}, {"N"}, {"N"}};
+    QTest::newRow("rows past the last sheet row are left out, also those numbered after them")
+        << package("<sheetData><row r=\"2147483647\"><c><v>1</v></c></row><row><c><v>2</v></c></row>"
+                   "<row r=\"1\"><c><v>3</v></c></row></sheetData>")
+        << 1 << Records{{"I:3"}};
+    QTest::newRow("a row past the last sheet row does not stretch the range")
+        << package("<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c><v>1</v></c></row>"
+                   "<row r=\"1048577\"><c><v>2</v></c></row></sheetData>")
+        << 2 << Records{{"I:1"}, {"N"}};
     QTest::newRow("cells outside the range are left out")
         << package("<dimension ref=\"A1:B1\"/><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"D1\"><v>4</v></c>"
                    "</row></sheetData>")

@@ -10,6 +10,7 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 
@@ -25,6 +26,15 @@ void setUtf8(CellValue &cell, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     setText(cell, std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+// The number of a <row>: its r attribute, else the one after the previous row's. A row past the
+// last one a sheet can have comes out as CellReference::maxRow + 1, to be left out, so that the
+// count stays far from overflowing and no reference sends the reader through billions of rows.
+int rowNumberOf(const QXmlStreamAttributes &attributes, int previous)
+{
+    const int r = attributes.value(QLatin1String("r")).toInt();
+    return std::min(r > 0 ? r : previous + 1, CellReference::maxRow + 1);
 }
 
 bool isIntegerText(std::string_view text)
@@ -125,13 +135,16 @@ bool XlsxReader::scanUsedRange()
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == QLatin1String("row")) {
-            const int r = xml.attributes().value(QLatin1String("r")).toInt();
-            row = r > 0 ? r : row + 1;
+            row = rowNumberOf(xml.attributes(), row);
             column = 0;
+            if (row > CellReference::maxRow)
+                xml.skipCurrentElement();
         } else if (xml.name() == QLatin1String("c")) {
             int c = column + 1;
             CellReference::parse(xml.attributes().value(QLatin1String("r")), c, row);
             column = c;
+            if (row > CellReference::maxRow)
+                continue; // a stray cell after a row that was left out
             firstRow = std::min(firstRow, row);
             lastRow = std::max(lastRow, row);
             firstColumn = std::min(firstColumn, column);
@@ -193,9 +206,12 @@ bool XlsxReader::readXmlRow()
         }
         if (token != QXmlStreamReader::StartElement || m_xml->name() != QLatin1String("row"))
             continue;
-        const int r = m_xml->attributes().value(QLatin1String("r")).toInt();
-        const int rowNumber = r > 0 ? r : m_lastXmlRow + 1;
+        const int rowNumber = rowNumberOf(m_xml->attributes(), m_lastXmlRow);
         m_lastXmlRow = rowNumber;
+        if (rowNumber > CellReference::maxRow) {
+            m_xml->skipCurrentElement();
+            continue;
+        }
         nullRow(m_pending);
         int column = 0;
         while (!m_xml->atEnd()) {
