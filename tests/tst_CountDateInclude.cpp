@@ -6,7 +6,6 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -14,6 +13,7 @@
 #include "DBHelper.h"
 #include "FilterFactory.h"
 #include "RegexSearches.h"
+#include "WorkingDatabaseFixture.h"
 
 namespace {
 
@@ -29,29 +29,21 @@ class TestCountDateInclude : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DBHelper> m_db;
+    std::unique_ptr<WorkingDatabaseFixture> m_work;
+    DBHelper *m_db = nullptr;
     std::unique_ptr<QTableView> m_view;
     std::unique_ptr<QTableView> m_includeView;
 
     // Loads `input` with the columns value and other; each value goes to value, other gets "o<n>".
     void load(const QVariantList &values)
     {
-        m_db->setInputHeaders({QStringLiteral("value"), QStringLiteral("other")});
-        QVERIFY(m_db->createInputTable());
-        QVERIFY(m_db->createFilteredTable());
-        QVERIFY(m_db->createTempResults());
-        m_db->executeQuery(QStringLiteral("begin"));
-        for (int i = 0; i < values.size(); ++i)
-            m_db->executeQuery(QStringLiteral("INSERT INTO \"input\" (\"value\", \"other\") VALUES (?, ?)"),
-                               {values.at(i), QStringLiteral("o%1").arg(i)});
-        m_db->executeQuery(QStringLiteral("commit"));
-        m_db->getTotalInputRows();
+        m_work->fillInput({QStringLiteral("value"), QStringLiteral("other")},
+                          WorkingDatabaseFixture::rowsWithOther(values));
     }
 
     std::unique_ptr<FilterFactory> factory()
     {
-        auto made = std::make_unique<FilterFactory>(m_db.get(), QStringLiteral("value"));
+        auto made = std::make_unique<FilterFactory>(m_db, QStringLiteral("value"));
         if (!made->create_unique_table(false))
             qFatal("filter table not created");
         made->attach_sqlmodel_to_table_view(m_view.get());
@@ -107,11 +99,8 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DBHelper>(m_dir->filePath(QStringLiteral("tavrick.db")), QStringLiteral("Tavrick"));
-        m_db->setInputTable(QStringLiteral("input"));
-        m_db->setFilteredTable(QStringLiteral("filtered"));
-        m_db->setTempResults(QStringLiteral("tempResults"));
+        m_work = std::make_unique<WorkingDatabaseFixture>();
+        m_db = m_work->db();
         m_view = std::make_unique<QTableView>();
         m_includeView = std::make_unique<QTableView>();
     }
@@ -120,8 +109,8 @@ private slots:
     {
         m_includeView.reset();
         m_view.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_db = nullptr;
+        m_work.reset();
     }
 
     void countSearch_data()

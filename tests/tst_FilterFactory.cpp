@@ -7,7 +7,6 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <latch>
@@ -18,6 +17,7 @@
 #include "FilterFactory.h"
 #include "Global.h"
 #include "RegexSearches.h"
+#include "WorkingDatabaseFixture.h"
 
 namespace {
 
@@ -42,28 +42,20 @@ class TestFilterFactory : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DBHelper> m_db;
+    std::unique_ptr<WorkingDatabaseFixture> m_work;
+    DBHelper *m_db = nullptr;
     std::unique_ptr<QTableView> m_view;
 
     // Loads `input` with the columns text and other; each value goes to text, other gets "o<n>".
     void load(const QVariantList &texts)
     {
-        m_db->setInputHeaders({QStringLiteral("text"), QStringLiteral("other")});
-        QVERIFY(m_db->createInputTable());
-        QVERIFY(m_db->createFilteredTable());
-        QVERIFY(m_db->createTempResults());
-        m_db->executeQuery(QStringLiteral("begin"));
-        for (int i = 0; i < texts.size(); ++i)
-            m_db->executeQuery(QStringLiteral("INSERT INTO \"input\" (\"text\", \"other\") VALUES (?, ?)"),
-                               {texts.at(i), QStringLiteral("o%1").arg(i)});
-        m_db->executeQuery(QStringLiteral("commit"));
-        m_db->getTotalInputRows();
+        m_work->fillInput({QStringLiteral("text"), QStringLiteral("other")},
+                          WorkingDatabaseFixture::rowsWithOther(texts));
     }
 
     std::unique_ptr<FilterFactory> factory(const QString &column = QStringLiteral("text"))
     {
-        auto made = std::make_unique<FilterFactory>(m_db.get(), column);
+        auto made = std::make_unique<FilterFactory>(m_db, column);
         if (!made->create_unique_table(false))
             qFatal("filter table not created");
         return made;
@@ -89,19 +81,16 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DBHelper>(m_dir->filePath(QStringLiteral("tavrick.db")), QStringLiteral("Tavrick"));
-        m_db->setInputTable(QStringLiteral("input"));
-        m_db->setFilteredTable(QStringLiteral("filtered"));
-        m_db->setTempResults(QStringLiteral("tempResults"));
+        m_work = std::make_unique<WorkingDatabaseFixture>();
+        m_db = m_work->db();
         m_view = std::make_unique<QTableView>();
     }
 
     void cleanup()
     {
         m_view.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_db = nullptr;
+        m_work.reset();
     }
 
     void tableNames()

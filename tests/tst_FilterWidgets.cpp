@@ -15,7 +15,6 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -25,14 +24,15 @@
 #include "FilterMain.h"
 #include "FilterSearchFeedback.h"
 #include "TwitterDefault.h"
+#include "WorkingDatabaseFixture.h"
 
 class TestFilterWidgets : public QObject
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DBHelper> m_db;
+    std::unique_ptr<WorkingDatabaseFixture> m_work;
+    DBHelper *m_db = nullptr;
     std::unique_ptr<QMainWindow> m_window;
     QProgressBar *m_progressBar = nullptr;
     QList<QPair<QString, QString>> m_messages;
@@ -40,15 +40,7 @@ private:
     // Loads `input` with the columns text and other; each row gives both values.
     void load(const QList<QVariantList> &rows)
     {
-        m_db->setInputHeaders({QStringLiteral("text"), QStringLiteral("other")});
-        QVERIFY(m_db->createInputTable());
-        QVERIFY(m_db->createFilteredTable());
-        QVERIFY(m_db->createTempResults());
-        m_db->executeQuery(QStringLiteral("begin"));
-        for (const QVariantList &row : rows)
-            m_db->executeQuery(QStringLiteral("INSERT INTO \"input\" (\"text\", \"other\") VALUES (?, ?)"), row);
-        m_db->executeQuery(QStringLiteral("commit"));
-        m_db->getTotalInputRows();
+        m_work->fillInput({QStringLiteral("text"), QStringLiteral("other")}, rows);
     }
 
     // The values v0, v1, ... each once in text.
@@ -62,7 +54,7 @@ private:
 
     FilterMain *makePanel()
     {
-        auto *panel = new FilterMain(m_db.get(), QStringLiteral("Filter"), m_progressBar, m_window.get());
+        auto *panel = new FilterMain(m_db, QStringLiteral("Filter"), m_progressBar, m_window.get());
         m_window->setCentralWidget(panel);
         m_window->show();
         return panel;
@@ -145,11 +137,8 @@ private slots:
     void init()
     {
         m_messages.clear();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DBHelper>(m_dir->filePath(QStringLiteral("tavrick.db")), QStringLiteral("Tavrick"));
-        m_db->setInputTable(QStringLiteral("input"));
-        m_db->setFilteredTable(QStringLiteral("filtered"));
-        m_db->setTempResults(QStringLiteral("tempResults"));
+        m_work = std::make_unique<WorkingDatabaseFixture>();
+        m_db = m_work->db();
         m_window = std::make_unique<QMainWindow>();
         m_progressBar = new QProgressBar;
         m_window->statusBar()->addPermanentWidget(m_progressBar);
@@ -158,8 +147,8 @@ private slots:
     void cleanup()
     {
         m_window.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_db = nullptr;
+        m_work.reset();
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 

@@ -15,7 +15,6 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -28,14 +27,15 @@
 #include "TwitterDate.h"
 #include "TwitterDefault.h"
 #include "TwitterInclude.h"
+#include "WorkingDatabaseFixture.h"
 
 class TestFilterWidgetsMore : public QObject
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DBHelper> m_db;
+    std::unique_ptr<WorkingDatabaseFixture> m_work;
+    DBHelper *m_db = nullptr;
     std::unique_ptr<QMainWindow> m_window;
     QProgressBar *m_progressBar = nullptr;
     QStringList m_messages;
@@ -43,23 +43,17 @@ private:
     // Loads `input` with one column `column` holding `values`, one row each.
     void load(const QString &column, const QVariantList &values)
     {
-        m_db->setInputHeaders({column});
-        QVERIFY(m_db->createInputTable());
-        QVERIFY(m_db->createFilteredTable());
-        QVERIFY(m_db->createTempResults());
-        m_db->executeQuery(QStringLiteral("begin"));
+        QList<QVariantList> rows;
         for (const QVariant &value : values)
-            m_db->executeQuery(QStringLiteral("INSERT INTO \"input\" (%1) VALUES (?)").arg(m_db->inputColumnList()),
-                               {value});
-        m_db->executeQuery(QStringLiteral("commit"));
-        m_db->getTotalInputRows();
+            rows << QVariantList{value};
+        m_work->fillInput({column}, rows);
     }
 
     // A widget of type W over `column`, shown in the window.
     template <typename W>
     W *make(const QString &column)
     {
-        auto *widget = new W(m_db.get(), new FilterFactory(m_db.get(), column), m_window.get(), m_progressBar);
+        auto *widget = new W(m_db, new FilterFactory(m_db, column), m_window.get(), m_progressBar);
         m_window->setCentralWidget(widget);
         m_window->show();
         return widget;
@@ -135,11 +129,8 @@ private slots:
     void init()
     {
         m_messages.clear();
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DBHelper>(m_dir->filePath(QStringLiteral("tavrick.db")), QStringLiteral("Tavrick"));
-        m_db->setInputTable(QStringLiteral("input"));
-        m_db->setFilteredTable(QStringLiteral("filtered"));
-        m_db->setTempResults(QStringLiteral("tempResults"));
+        m_work = std::make_unique<WorkingDatabaseFixture>();
+        m_db = m_work->db();
         m_window = std::make_unique<QMainWindow>();
         m_progressBar = new QProgressBar;
         m_window->statusBar()->addPermanentWidget(m_progressBar);
@@ -148,8 +139,8 @@ private slots:
     void cleanup()
     {
         m_window.reset();
-        m_db.reset();
-        m_dir.reset();
+        m_db = nullptr;
+        m_work.reset();
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(m_messages, QStringList());
     }
@@ -172,7 +163,7 @@ private slots:
         QFETCH(QString, widgetClass);
 
         load(column, {QStringLiteral("1")});
-        auto *panel = new FilterMain(m_db.get(), QStringLiteral("Filter"), m_progressBar, m_window.get());
+        auto *panel = new FilterMain(m_db, QStringLiteral("Filter"), m_progressBar, m_window.get());
         m_window->setCentralWidget(panel);
         panel->listWidgetDataType()->setCurrentRow(0);
         panel->setFilterSet();

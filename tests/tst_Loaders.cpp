@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The loaders through the real worker thread: what is stored, counted, refused and reported.
-#include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTableView>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <bson/bson.h>
@@ -16,24 +13,15 @@
 #include "DBHelper.h"
 #include "StepTracker.h"
 #include "WorkThreadLoadData.h"
+#include "WorkingDatabaseFixture.h"
 
 class TestLoaders : public QObject
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DBHelper> m_db;
-    std::unique_ptr<QTableView> m_view;
-
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(m_dir->filePath(name));
-        if (!f.open(QIODevice::WriteOnly))
-            qFatal("cannot write fixture");
-        f.write(bytes);
-        return f.fileName();
-    }
+    std::unique_ptr<WorkingDatabaseFixture> m_work;
+    DBHelper *m_db = nullptr;
 
     // The bytes of a document built with libbson, which is then freed.
     static QByteArray bytesOf(bson_t *doc)
@@ -47,14 +35,14 @@ private:
     {
         QByteArray bytes = documents.join();
         bytes.chop(cutLast);
-        return write(name, bytes);
+        return m_work->writeFile(name, bytes);
     }
 
     qint64 load(const QStringList &files, const QStringList &headers, const QString &format, QList<double> *progress = nullptr)
     {
-        QSignalSpy totals(m_db.get(), &DBHelper::signalTotalRows);
-        QSignalSpy steps(m_db.get(), &DBHelper::signalProgress);
-        WorkThreadLoadData worker(m_db.get(), files, headers, format);
+        QSignalSpy totals(m_db, &DBHelper::signalTotalRows);
+        QSignalSpy steps(m_db, &DBHelper::signalProgress);
+        WorkThreadLoadData worker(m_db, files, headers, format);
         worker.start();
         worker.wait();
         QCoreApplication::processEvents();
@@ -80,20 +68,15 @@ private:
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_db = std::make_unique<DBHelper>(m_dir->filePath(QStringLiteral("tavrick.db")), QStringLiteral("Tavrick"));
-        m_db->setInputTable(QStringLiteral("input"));
-        m_db->setFilteredTable(QStringLiteral("filtered"));
-        m_db->setTempResults(QStringLiteral("tempResults"));
-        m_view = std::make_unique<QTableView>();
-        m_db->setInputSQLModel(m_view.get());
+        m_work = std::make_unique<WorkingDatabaseFixture>();
+        m_db = m_work->db();
+        m_work->inputView();
     }
 
     void cleanup()
     {
-        m_db.reset();
-        m_view.reset();
-        m_dir.reset();
+        m_db = nullptr;
+        m_work.reset();
     }
 
     void jsonLinesSkipBlankAndBrokenLines()
@@ -106,7 +89,7 @@ private slots:
         }
         text += "{\"id\": 9";
         QList<double> progress;
-        QCOMPARE(load({write("a.jsonl", text)}, {"id"}, "json", &progress), qint64(250));
+        QCOMPARE(load({m_work->writeFile("a.jsonl", text)}, {"id"}, "json", &progress), qint64(250));
         QCOMPARE(m_db->getTotalInputRows(), qint64(250));
         QVERIFY(progress.size() <= 101);
         QVERIFY(progress.size() >= 99);
@@ -116,7 +99,7 @@ private slots:
     {
         const QByteArray line = R"({"t": "caf\u00e9", "n": 7, "r": 2.5, "b": true, "f": false, "z": null, "e": [],)"
                                 R"( "tags": [{"text": "a"}, {"text": "\u00e9\ud83d\ude00"}], "big": 18446744073709551615})";
-        load({write("a.jsonl", line + "\n{}\n")}, {"t", "n", "r", "b", "f", "z", "e", "tags_text", "missing"}, "json");
+        load({m_work->writeFile("a.jsonl", line + "\n{}\n")}, {"t", "n", "r", "b", "f", "z", "e", "tags_text", "missing"}, "json");
         const QList<QVariantList> stored = rows("\"t\", typeof(\"n\"), \"n\", \"r\", \"b\", \"f\", \"z\", \"e\", \"tags_text\", \"missing\"");
         QCOMPARE(stored.size(), 2);
         const QVariantList &r = stored.first();
@@ -137,8 +120,8 @@ private slots:
 
     void aFileThatCannotBeReadLosesOnlyItself()
     {
-        const QString good = write("b.jsonl", "{\"a\": 1}\n{\"a\": 2}\n");
-        const QString missing = m_dir->filePath("a.jsonl");
+        const QString good = m_work->writeFile("b.jsonl", "{\"a\": 1}\n{\"a\": 2}\n");
+        const QString missing = m_work->filePath("a.jsonl");
         QCOMPARE(load({missing, good}, {"a"}, "json"), qint64(2));
         QCOMPARE(m_db->lastLoadFailures().size(), 1);
         QVERIFY(m_db->lastLoadFailures().first().startsWith(QStringLiteral("a.jsonl (")));
@@ -149,7 +132,7 @@ private slots:
         QByteArray text = "a,b\n";
         for (int i = 0; i < 10; ++i)
             text += i == 4 ? QByteArray("only\n") : QByteArray::number(i) + ", x\n";
-        QCOMPARE(load({write("a.csv", text)}, {"a", "b"}, "csv"), qint64(9));
+        QCOMPARE(load({m_work->writeFile("a.csv", text)}, {"a", "b"}, "csv"), qint64(9));
         const QList<QVariantList> stored = rows("typeof(\"a\"), \"a\", \"b\"");
         QCOMPARE(stored.size(), 9);
         QCOMPARE(stored.first().at(0).toString(), QStringLiteral("text"));
@@ -158,10 +141,10 @@ private slots:
 
     void csvFilesShareOneHeader()
     {
-        const QString one = write("1.csv", "a,b\n1,2\n3,4\n");
-        const QString two = write("2.csv", "a,b\n5,6\n");
-        const QString wide = write("3.csv", "a,b,c\n7,8,9\n");
-        const QString headerOnly = write("4.csv", "a,b\n");
+        const QString one = m_work->writeFile("1.csv", "a,b\n1,2\n3,4\n");
+        const QString two = m_work->writeFile("2.csv", "a,b\n5,6\n");
+        const QString wide = m_work->writeFile("3.csv", "a,b,c\n7,8,9\n");
+        const QString headerOnly = m_work->writeFile("4.csv", "a,b\n");
         QCOMPARE(load({one, two, wide, headerOnly}, {"a", "b"}, "csv"), qint64(3));
         QCOMPARE(load({headerOnly}, {"a", "b"}, "csv"), qint64(0));
         QCOMPARE(m_db->getInputTableColumns(), (QStringList{"a", "b"}));
@@ -169,7 +152,7 @@ private slots:
 
     void tsvKeepsQuotedLineBreaksAsOneLineFeed()
     {
-        QCOMPARE(load({write("a.tsv", "\xEF\xBB\xBFh1\th2\r\n\"x\r\ny\"\t2\r\n")}, {"h1", "h2"}, "tsv"), qint64(1));
+        QCOMPARE(load({m_work->writeFile("a.tsv", "\xEF\xBB\xBFh1\th2\r\n\"x\r\ny\"\t2\r\n")}, {"h1", "h2"}, "tsv"), qint64(1));
         QCOMPARE(rows("\"h1\"").first().first().toString(), QStringLiteral("x\ny"));
     }
 
@@ -198,14 +181,14 @@ private slots:
 
     void takenColumnNamesAreRenamed()
     {
-        load({write("a.jsonl", "{\"key\": 1, \"Text\": 2, \"text\": 3}\n")}, {"key", "Text", "text"}, "json");
+        load({m_work->writeFile("a.jsonl", "{\"key\": 1, \"Text\": 2, \"text\": 3}\n")}, {"key", "Text", "text"}, "json");
         QCOMPARE(m_db->getInputTableColumns(), (QStringList{"key_1", "Text", "text_1"}));
         QCOMPARE(rows("\"key_1\", \"Text\", \"text_1\"").first(), (QVariantList{1, 2, 3}));
     }
 
     void excelRowsAfterTheHeaderKeepTheirKinds()
     {
-        const QString path = m_dir->filePath("a.xlsx");
+        const QString path = m_work->filePath("a.xlsx");
         lxw_workbook *book = workbook_new(path.toUtf8().constData());
         lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
         worksheet_write_string(sheet, 0, 0, "text", nullptr);
@@ -217,7 +200,7 @@ private slots:
         worksheet_write_number(sheet, 2, 1, 2.5, nullptr);
         worksheet_write_boolean(sheet, 3, 0, 1, nullptr);
         QCOMPARE(workbook_close(book), LXW_NO_ERROR);
-        const QString headerOnly = m_dir->filePath("b.xlsx");
+        const QString headerOnly = m_work->filePath("b.xlsx");
         book = workbook_new(headerOnly.toUtf8().constData());
         worksheet_write_string(workbook_add_worksheet(book, nullptr), 0, 0, "text", nullptr);
         QCOMPARE(workbook_close(book), LXW_NO_ERROR);
@@ -236,7 +219,7 @@ private slots:
 
     void noHeadersNoTables()
     {
-        QCOMPARE(load({write("a.jsonl", "{}\n")}, {}, "json"), qint64(-1));
+        QCOMPARE(load({m_work->writeFile("a.jsonl", "{}\n")}, {}, "json"), qint64(-1));
         QVERIFY(m_db->getInputTableColumns().isEmpty());
     }
 
@@ -256,7 +239,7 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(qint64, lines);
-        QCOMPARE(StepTracker::countLines(write("l.txt", text)), lines);
+        QCOMPARE(StepTracker::countLines(m_work->writeFile("l.txt", text)), lines);
     }
 
     void pagingWhileALoadRuns()
@@ -264,7 +247,7 @@ private slots:
         QByteArray text;
         for (int i = 0; i < 120000; ++i)
             text += "{\"id\": " + QByteArray::number(i) + ", \"t\": \"some text to make the line longer\"}\n";
-        WorkThreadLoadData worker(m_db.get(), {write("big.jsonl", text)}, {"id", "t"}, "json");
+        WorkThreadLoadData worker(m_db, {m_work->writeFile("big.jsonl", text)}, {"id", "t"}, "json");
         worker.start();
         int pages = 0;
         while (!worker.isFinished()) {
