@@ -7,8 +7,12 @@
 
 #include <cstring>
 
+struct BsonDocumentReader::AlignedDocument {
+    bson_t doc;
+};
+
 BsonDocumentReader::BsonDocumentReader()
-    : m_doc(std::make_unique<bson_t>())
+    : m_doc(std::make_unique<AlignedDocument>())
 {
 }
 
@@ -39,6 +43,12 @@ BsonDocumentReader::Status BsonDocumentReader::fail(const QString &why)
 }
 
 namespace {
+
+// An iterator as a struct member keeps the 128-byte alignment that libbson's typedef asks for and
+// std::vector<bson_iter_t> would drop.
+struct Level {
+    bson_iter_t it;
+};
 
 // Whether the text of a string-like element is valid UTF-8 (libbson's own check does not look at
 // values). Length-prefixed strings may hold NUL, C strings cannot.
@@ -78,11 +88,11 @@ bool validText(const bson_iter_t &it)
 // document deeper than MaxDepth: nesting, and UTF-8 of keys and texts.
 bool BsonDocumentReader::checkDocument(const bson_t *doc) const
 {
-    std::vector<bson_iter_t> stack(1);
-    if (!bson_iter_init(&stack.back(), doc))
+    std::vector<Level> stack(1);
+    if (!bson_iter_init(&stack.back().it, doc))
         return false;
     while (!stack.empty()) {
-        bson_iter_t &it = stack.back();
+        bson_iter_t &it = stack.back().it;
         if (!bson_iter_next(&it)) {
             if (it.err_off != 0)
                 return false;
@@ -108,7 +118,7 @@ bool BsonDocumentReader::checkDocument(const bson_t *doc) const
         }
         if (int(stack.size()) >= MaxDepth)
             return false;
-        stack.push_back(child);
+        stack.push_back({child});
     }
     return true;
 }
@@ -145,11 +155,12 @@ BsonDocumentReader::Status BsonDocumentReader::next(const bson_t *&doc)
     if (rest < length - 4)
         return fail(QStringLiteral("the document at byte %1 is cut off").arg(m_offset));
     size_t badOffset = 0;
-    if (!bson_init_static(m_doc.get(), m_data.data(), m_data.size()) || !checkDocument(m_doc.get())
-        || !bson_validate(m_doc.get(), BSON_VALIDATE_NONE, &badOffset)) {
+    bson_t *checked = &m_doc->doc;
+    if (!bson_init_static(checked, m_data.data(), m_data.size()) || !checkDocument(checked)
+        || !bson_validate(checked, BSON_VALIDATE_NONE, &badOffset)) {
         return fail(QStringLiteral("the document at byte %1 is corrupt").arg(m_offset));
     }
     m_offset += length;
-    doc = m_doc.get();
+    doc = checked;
     return Status::Document;
 }

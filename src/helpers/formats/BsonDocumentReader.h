@@ -48,7 +48,10 @@ private:
 
     QFile m_file;
     std::vector<uint8_t> m_data;
-    std::unique_ptr<bson_t> m_doc;
+    // libbson declares bson_t 128-byte aligned on its typedef, which templates drop: the document
+    // lives in a struct member, which keeps it.
+    struct AlignedDocument;
+    std::unique_ptr<AlignedDocument> m_doc;
     qint64 m_offset = 0;
     QString m_errorString;
 };

@@ -9,7 +9,7 @@
 // The members of a document: follow the last one named by the level, else NotFound (a document
 // is not an array).
 BsonPathWalk::Outcome BsonPathWalk::walkMembers(bson_iter_t &members, const std::string *level,
-                                                const std::string *end, std::vector<bson_iter_t> &values)
+                                                const std::string *end, std::vector<Value> &values)
 {
     bson_iter_t found;
     bool has = false;
@@ -26,10 +26,10 @@ BsonPathWalk::Outcome BsonPathWalk::walkMembers(bson_iter_t &members, const std:
 }
 
 BsonPathWalk::Outcome BsonPathWalk::walkValue(const bson_iter_t &value, const std::string *level,
-                                              const std::string *end, std::vector<bson_iter_t> &values)
+                                              const std::string *end, std::vector<Value> &values)
 {
     if (level == end) {
-        values.push_back(value);
+        values.push_back({value});
         return Outcome::Values;
     }
     if (BSON_ITER_HOLDS_NULL(&value) || BSON_ITER_HOLDS_UNDEFINED(&value))
@@ -46,7 +46,7 @@ BsonPathWalk::Outcome BsonPathWalk::walkValue(const bson_iter_t &value, const st
 }
 
 BsonPathWalk::Outcome BsonPathWalk::getJSONHeaderObject(const bson_t &doc, const std::vector<std::string> &levels,
-                                                        std::vector<bson_iter_t> &values)
+                                                        std::vector<Value> &values)
 {
     bson_iter_t members;
     if (levels.empty() || !bson_iter_init(&members, &doc))
@@ -54,18 +54,18 @@ BsonPathWalk::Outcome BsonPathWalk::getJSONHeaderObject(const bson_t &doc, const
     return walkMembers(members, levels.data(), levels.data() + levels.size(), values);
 }
 
-CellValue BsonPathWalk::bindOutcome(Outcome outcome, const std::vector<bson_iter_t> &values)
+CellValue BsonPathWalk::bindOutcome(Outcome outcome, const std::vector<Value> &values)
 {
     if (outcome == Outcome::NotFound)
         return CellValue::fromText("\"not found\"");
     if (values.empty())
         return CellValue::null();
     if (values.size() == 1)
-        return BsonValueText::toCell(values.front());
+        return BsonValueText::toCell(values.front().iter);
     JsonTextWriter out;
     out.beginArray();
-    for (const bson_iter_t &v : values)
-        BsonValueText::writeJson(out, v);
+    for (const Value &v : values)
+        BsonValueText::writeJson(out, v.iter);
     out.endArray();
     return CellValue::fromText(out.take());
 }

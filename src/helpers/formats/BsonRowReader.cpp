@@ -5,7 +5,7 @@
 
 struct BsonRowReader::Columns {
     std::vector<std::vector<std::string>> levels;
-    std::vector<bson_iter_t> values; // reused for every header of every document
+    std::vector<BsonPathWalk::Value> values; // reused for every header of every document
 };
 
 BsonRowReader::BsonRowReader(const QStringList &headers)
