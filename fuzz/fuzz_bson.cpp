@@ -51,16 +51,31 @@ void checkJson(const std::string &json)
                     + escapedBytes(json));
 }
 
-void collectPaths(bson_iter_t &members, const QString &prefix, int depth, QStringList &paths)
+void collectValue(const bson_iter_t &value, const QString &prefix, int depth, QStringList &paths);
+
+void collectMembers(bson_iter_t &members, const QString &prefix, int depth, QStringList &paths)
 {
     while (bson_iter_next(&members) && paths.size() < MaxDerivedHeaders) {
         const QString path = prefix + QString::fromUtf8(bson_iter_key(&members), int(bson_iter_key_len(&members)));
-        paths << path;
-        bson_iter_t inner;
-        if (depth < MaxDerivedDepth && (BSON_ITER_HOLDS_DOCUMENT(&members) || BSON_ITER_HOLDS_ARRAY(&members))
-            && bson_iter_recurse(&members, &inner))
-            collectPaths(inner, path + QLatin1Char('~'), depth + 1, paths);
+        if (!paths.contains(path))
+            paths << path;
+        collectValue(members, path + QLatin1Char('~'), depth + 1, paths);
     }
+}
+
+// Key paths as the field discovery finds them: levels joined by "~", arrays passed through, so
+// that a path through an array of documents collects several values.
+void collectValue(const bson_iter_t &value, const QString &prefix, int depth, QStringList &paths)
+{
+    bson_iter_t inner;
+    if (depth >= MaxDerivedDepth || !bson_iter_recurse(&value, &inner))
+        return;
+    if (BSON_ITER_HOLDS_DOCUMENT(&value)) {
+        collectMembers(inner, prefix, depth, paths);
+        return;
+    }
+    while (bson_iter_next(&inner) && paths.size() < MaxDerivedHeaders)
+        collectValue(inner, prefix, depth + 1, paths);
 }
 
 // Several values found along one path are bound as the JSON text of their list.
@@ -96,10 +111,9 @@ QStringList readDocuments()
             checkJson(BsonValueText::jsonText(it));
         }
         if (bson_iter_init(&it, doc))
-            collectPaths(it, QString(), 0, paths);
+            collectMembers(it, QString(), 0, paths);
         checkWalks(*doc, paths);
     }
-    paths.removeDuplicates();
     return paths;
 }
 

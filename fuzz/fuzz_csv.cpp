@@ -98,14 +98,15 @@ void checkCounts(char delimiter, qint64 expected, qint64 chunk)
     for (const auto &[instructions, name] : ways) {
         if (!CsvRecordCounter::available(instructions))
             continue;
-        checkCount(CsvRecordCounter::countClean(path, delimiter, CsvRecordCounter::defaultChunkSize, instructions),
-                   expected, name);
+        // Larger than most inputs: one chunk. (The default of 1 MiB costs a page-faulting clear per
+        // call under the sanitizers, with the same code path for inputs this small.)
+        checkCount(CsvRecordCounter::countClean(path, delimiter, 4096, instructions), expected, name);
         checkCount(CsvRecordCounter::countClean(path, delimiter, chunk, instructions), expected,
                    std::string(name) + ", chunk " + std::to_string(chunk));
     }
-    const CsvRecordCounter::Result result = CsvRecordCounter::count(path, delimiter);
+    const CsvRecordCounter::Result result = CsvRecordCounter::countByReading(path, delimiter);
     if (!result.ok || result.records != expected)
-        fuzzFailure("CsvRecordCounter::count gives " + std::to_string(result.records) + " records, the reader reads "
+        fuzzFailure("CsvRecordCounter::countByReading gives " + std::to_string(result.records) + " records, the reader reads "
                     + std::to_string(expected));
 }
 

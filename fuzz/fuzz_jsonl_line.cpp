@@ -82,7 +82,9 @@ std::vector<std::string_view> referenceLines(std::string_view data)
 void checkLines(std::string_view data)
 {
     const std::vector<std::string_view> expected = referenceLines(data);
-    JsonlLineReader reader;
+    // Readers are reused across inputs: reopening must reset them, and their 1 MiB buffers are
+    // allocated once.
+    static JsonlLineReader reader;
     if (!reader.open(inputFile().path()))
         fuzzFailure("line reader cannot open the input: " + reader.errorString().toStdString());
     std::string_view line;
@@ -231,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkLines(bytes);
     checkQuoting(bytes);
 
-    JsonlDocumentReader documents;
+    static JsonlDocumentReader documents;
     if (!documents.open(inputFile().path()))
         fuzzFailure("document reader cannot open the input");
     for (;;) {
