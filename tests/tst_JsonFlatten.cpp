@@ -188,6 +188,10 @@ void TestJsonFlatten::conflate()
 void TestJsonFlatten::pickerEqualsReference_data()
 {
     conflate_data();
+    // Digits that Qt's character tables (Unicode 13) do not know and the regular-expression
+    // library's may: the picker must fold them exactly as the reference does.
+    QTest::newRow("Tangsa digit") << QByteArray("{\"a_\xf0\x96\xab\x80\":1,\"b_\xf0\x96\xab\x89_c\":[2]}")
+                                  << QString();
 }
 
 void TestJsonFlatten::pickerEqualsReference()

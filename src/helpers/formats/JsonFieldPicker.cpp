@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JsonFieldPicker.h"
 
+#include "JsonFlatten.h"
 #include "JsonTextWriter.h"
 #include "NumberText.h"
-
-#include <QChar>
 
 #include <simdjson.h>
 
@@ -12,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 
 using simdjson::dom::element;
 using simdjson::dom::element_type;
@@ -95,6 +95,7 @@ private:
     std::string m_keys;
     std::vector<quint64> m_table; // open addressing: (generation << 32) | (entry index + 1)
     quint32 m_generation = 0;
+    mutable std::unordered_map<char32_t, bool> m_foldDigits; // characters outside ASCII seen so far
 };
 
 JsonFieldPicker::Walk::Walk(const std::vector<std::string> &headers)
@@ -159,10 +160,14 @@ int JsonFieldPicker::Walk::foldDigitLength(size_t i) const
     const int len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     if (i + size_t(len) > m_raw.size())
         return 0;
-    uint cp = c & (0x3F >> (len - 1));
+    char32_t cp = c & (0x3F >> (len - 1));
     for (int k = 1; k < len; ++k)
         cp = (cp << 6) | (static_cast<unsigned char>(m_raw[i + size_t(k)]) & 0x3F);
-    return QChar::isDigit(cp) ? len : 0;
+    // The folding patterns' own test, remembered: it costs a regular-expression match.
+    auto known = m_foldDigits.find(cp);
+    if (known == m_foldDigits.end())
+        known = m_foldDigits.emplace(cp, isFoldDigit(cp)).first;
+    return known->second ? len : 0;
 }
 
 void JsonFieldPicker::Walk::emitRange(FoldState &st, size_t from, size_t to) const

@@ -61,9 +61,21 @@ FlatMap flatten_json(const simdjson::dom::element &doc)
     return out;
 }
 
+namespace {
+constexpr auto FoldOptions = QRegularExpression::UseUnicodePropertiesOption;
+}
+
+bool isFoldDigit(char32_t c)
+{
+    if (c < 0x80)
+        return c >= '0' && c <= '9';
+    static const QRegularExpression digit(QStringLiteral("^\\d$"), FoldOptions);
+    return digit.match(QString::fromUcs4(&c, 1)).hasMatch();
+}
+
 FlatMap &conflate_expanded_list_entries(FlatMap &map)
 {
-    const auto opts = QRegularExpression::UseUnicodePropertiesOption;
+    const auto opts = FoldOptions;
     static const QRegularExpression numbered(QStringLiteral("_\\d"), opts);
     static const QRegularExpression trailing(QStringLiteral("_\\d+_*$"), opts);
     static const QRegularExpression inner(QStringLiteral("_\\d+_"), opts);

@@ -28,5 +28,10 @@ FlatMap flatten_json(const simdjson::dom::element &doc);
 /// digit. Returns the map.
 FlatMap &conflate_expanded_list_entries(FlatMap &map);
 
+/// Whether a character is a decimal digit as \d in the folding patterns matches it: any Unicode
+/// decimal digit that the regular-expression library knows. JsonFieldPicker folds with it too,
+/// since Qt's own character tables may be of another Unicode version.
+bool isFoldDigit(char32_t c);
+
 /// One cell per header: the folded map's value under the key equal to the header, else null.
 CellRow cellsForHeaders(const FlatMap &folded, const std::vector<std::string> &headers);
