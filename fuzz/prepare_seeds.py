@@ -9,6 +9,7 @@ usage: prepare_seeds.py TARGET CORPUS_DIR OUT_DIR
 """
 import json
 import pathlib
+import struct
 import sys
 import zipfile
 
@@ -51,7 +52,34 @@ def xlsx(corpus: pathlib.Path, out: pathlib.Path) -> None:
         write(out, path.stem + ".parts", b"\n".join(parts))
 
 
+def bson_document(items: list) -> bytes:
+    """A BSON document of (type byte, key, encoded value) items."""
+    body = b"".join(bytes([kind]) + key.encode() + b"\0" + value for kind, key, value in items) + b"\0"
+    return struct.pack("<i", len(body) + 4) + body
+
+
+def bson_array(values: list) -> bytes:
+    return bson_document([(kind, str(i), value) for i, (kind, value) in enumerate(values)])
+
+
+def bson_int(n: int) -> bytes:
+    return struct.pack("<i", n)
+
+
+def bson_string(text: str) -> bytes:
+    data = text.encode() + b"\0"
+    return struct.pack("<i", len(data)) + data
+
+
 def bson(corpus: pathlib.Path, out: pathlib.Path) -> None:
+    # Arrays of documents, which no corpus file has: a header path through them collects several
+    # values, bound as the JSON text of their list.
+    people = bson_array([(0x03, bson_document([(0x10, "n", bson_int(1)), (0x02, "s", bson_string("x"))])),
+                         (0x03, bson_document([(0x10, "n", bson_int(2)), (0x0A, "s", b"")])),
+                         (0x04, bson_array([(0x03, bson_document([(0x10, "n", bson_int(3))]))]))])
+    write(out, "made-array-of-documents.bson",
+          bson_document([(0x04, "a", people), (0x03, "d", bson_document([(0x04, "e", people)]))])
+          + bson_document([(0x04, "a", bson_array([])), (0x0A, "d", b"")]))
     for path in sorted((corpus / "bson").rglob("*.bson")):
         write(out, path.name, path.read_bytes())
     # The BSON corpus describes its cases as hex.
