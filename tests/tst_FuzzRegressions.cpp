@@ -85,6 +85,10 @@ void TestFuzzRegressions::bson_data()
     QTest::newRow("null under the key \"~\", which no header path can name")
         << "bson-null-under-tilde-key.bson" << QStringList{QStringLiteral("~"), QString()}
         << "text:\"not found\",text:\"not found\" | end";
+    QTest::newRow("paths through arrays of documents collect several values")
+        << "bson-array-of-documents.bson"
+        << QStringList{QStringLiteral("a~n"), QStringLiteral("a~s"), QStringLiteral("d~e~n")}
+        << "text:[1, 258, 100663299],text:\"not found\",text:\"not found\" | error";
 }
 
 void TestFuzzRegressions::bson()
