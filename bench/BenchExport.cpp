@@ -2,9 +2,9 @@
 #include "BenchExport.h"
 
 #include "BenchArgs.h"
-#include "DataExporter.h"
-#include "SqlConnection.h"
-#include "SqliteRowCursor.h"
+#include "exports/DataExporter.h"
+#include "database/SqlConnection.h"
+#include "database/SqliteRowCursor.h"
 
 #include <QElapsedTimer>
 #include <QFile>

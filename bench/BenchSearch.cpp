@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "BenchArgs.h"
-#include "DBHelper.h"
-#include "FilterFactory.h"
+#include "database/DBHelper.h"
+#include "search/FilterFactory.h"
 #include "Global.h"
-#include "RegexSearches.h"
-#include "SqlConnection.h"
+#include "search/RegexSearches.h"
+#include "database/SqlConnection.h"
 
 namespace {
 

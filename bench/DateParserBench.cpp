@@ -2,7 +2,7 @@
 // Parses generated date-time texts and prints texts per second for each form.
 // Usage: tavrick-bench-dates [count]   (default 2,000,000 texts per form)
 
-#include "DateTimeParser.h"
+#include "dates/DateTimeParser.h"
 
 #include <QString>
 

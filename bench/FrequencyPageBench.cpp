@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "DBHelper.h"
-#include "FilterFactory.h"
-#include "SqlConnection.h"
+#include "database/DBHelper.h"
+#include "search/FilterFactory.h"
+#include "database/SqlConnection.h"
 #include "TwitterDefault.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "MainWindow.h"
 #include "SetupMain.h"
-#include "WorkingDatabaseLock.h"
+#include "database/WorkingDatabaseLock.h"
 
 int main(int argc, char *argv[])
 {

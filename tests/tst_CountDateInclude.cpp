@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "DBHelper.h"
-#include "FilterFactory.h"
-#include "RegexSearches.h"
+#include "database/DBHelper.h"
+#include "search/FilterFactory.h"
+#include "search/RegexSearches.h"
 #include "WorkingDatabaseFixture.h"
 
 namespace {

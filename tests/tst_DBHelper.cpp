@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "DBHelper.h"
-#include "SqlConnection.h"
+#include "database/DBHelper.h"
+#include "database/SqlConnection.h"
 
 class TestDBHelper : public QObject
 {

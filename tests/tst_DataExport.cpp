@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The data export's files, byte for byte for the text formats and read back for the workbooks.
 #include "CsvWriter.h"
-#include "DBHelper.h"
-#include "DataExporter.h"
+#include "database/DBHelper.h"
+#include "exports/DataExporter.h"
 #include "XlsReader.h"
 #include "XlsxPackage.h"
 #include "XlsxReader.h"
-#include "XlsxSheetWriter.h"
+#include "exports/XlsxSheetWriter.h"
 #include "ZipEntryDevice.h"
 
 #include <freexl.h>

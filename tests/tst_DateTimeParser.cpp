@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DateTimeParser.h"
+#include "dates/DateTimeParser.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pair list picker and the data export dialog built on it.
-#include "DBHelper.h"
+#include "database/DBHelper.h"
 #include "ExportData.h"
 #include "WidgetPairList.h"
 

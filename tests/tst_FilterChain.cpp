@@ -13,7 +13,7 @@
 
 #include <memory>
 
-#include "DBHelper.h"
+#include "database/DBHelper.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "MainWindow.h"

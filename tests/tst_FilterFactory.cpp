@@ -13,10 +13,10 @@
 #include <memory>
 #include <thread>
 
-#include "DBHelper.h"
-#include "FilterFactory.h"
+#include "database/DBHelper.h"
+#include "search/FilterFactory.h"
 #include "Global.h"
-#include "RegexSearches.h"
+#include "search/RegexSearches.h"
 #include "WorkingDatabaseFixture.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include <memory>
 
-#include "DBHelper.h"
-#include "FilterFactory.h"
+#include "database/DBHelper.h"
+#include "search/FilterFactory.h"
 #include "FilterMain.h"
 #include "FilterSearchFeedback.h"
 #include "TwitterDefault.h"

@@ -7,7 +7,7 @@
 
 #include <bson/bson.h>
 
-#include "JsonFieldTree.h"
+#include "loading/JsonFieldTree.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "DBHelper.h"
-#include "StepTracker.h"
-#include "WorkThreadLoadData.h"
+#include "database/DBHelper.h"
+#include "loading/StepTracker.h"
+#include "loading/WorkThreadLoadData.h"
 #include "WorkingDatabaseFixture.h"
 
 class TestLoaders : public QObject

@@ -19,10 +19,10 @@
 
 #include <memory>
 
-#include "DBHelper.h"
+#include "database/DBHelper.h"
 #include "MainWindow.h"
 #include "SetupMain.h"
-#include "SqlConnection.h"
+#include "database/SqlConnection.h"
 #include "WidgetListWidgetDragDrop.h"
 #include "WidgetTableViewCopySort.h"
 

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "DBHelper.h"
+#include "database/DBHelper.h"
 #include "ExportData.h"
 #include "FileIOGUI.h"
 #include "MainWindow.h"

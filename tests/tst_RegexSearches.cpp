@@ -3,7 +3,7 @@
 // guard, case, and regular expressions compiled as typed with Unicode classes.
 #include <QtTest>
 
-#include "RegexSearches.h"
+#include "search/RegexSearches.h"
 
 class TestRegexSearches : public QObject
 {

@@ -14,7 +14,7 @@
 #include "GetBaseNames.h"
 #include "WidgetListWidgetDragDrop.h"
 #include "WidgetTableViewCopySort.h"
-#include "WorkingDatabaseLock.h"
+#include "database/WorkingDatabaseLock.h"
 
 #include <memory>
 

@@ -23,7 +23,7 @@
 #include <QSet>
 #include <QUrl>
 
-#include "DBHelper.h"
+#include "database/DBHelper.h"
 #include "ExportData.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
@@ -33,7 +33,7 @@
 #include "HeaderNames.h"
 #include "JSONImporter.h"
 #include "WidgetJSONTree.h"
-#include "WorkThreadLoadData.h"
+#include "loading/WorkThreadLoadData.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "GetBaseNames.h"
 #include "MainWindow.h"
-#include "WorkingDatabaseLock.h"
+#include "database/WorkingDatabaseLock.h"
 
 QString applicationStyleSheet(const QString &family, int pointSize)
 {

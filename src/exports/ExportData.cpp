@@ -3,8 +3,8 @@
 
 #include "ui_ExportData.h"
 
-#include "DBHelper.h"
-#include "DataExporter.h"
+#include "database/DBHelper.h"
+#include "exports/DataExporter.h"
 #include "WidgetPairList.h"
 
 #include <QDir>

@@ -10,8 +10,8 @@
 #include <array>
 #include <utility>
 
-#include "DBHelper.h"
-#include "FilterFactory.h"
+#include "database/DBHelper.h"
+#include "search/FilterFactory.h"
 #include "FilterWidget.h"
 #include "TwitterCount.h"
 #include "TwitterDate.h"

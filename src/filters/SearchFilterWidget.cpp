@@ -9,7 +9,7 @@
 #include <QTableView>
 #include <QThread>
 
-#include "FilterFactory.h"
+#include "search/FilterFactory.h"
 
 SearchFilterWidget::SearchFilterWidget(DBHelper *dBHelper, FilterFactory *filterFactory, QMainWindow *parentWindow,
                                        QProgressBar *progressBar, QWidget *parent)

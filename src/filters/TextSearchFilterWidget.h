@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "RegexSearches.h"
+#include "search/RegexSearches.h"
 #include "SearchFilterWidget.h"
 
 class QCheckBox;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "FilterFactory.h"
+#include "search/FilterFactory.h"
 #include "TwitterCountWorkThreadFilterData.h"
 #include "ui_TwitterCount.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TwitterCountWorkThreadFilterData.h"
 
-#include "FilterFactory.h"
+#include "search/FilterFactory.h"
 
 TwitterCount::WorkThreadFilterData::WorkThreadFilterData(FilterFactory *filterFactory, qint64 countMin,
                                                          qint64 countMax, bool reset, QObject *parent)

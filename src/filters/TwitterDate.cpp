@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TwitterDate.h"
 
-#include "FilterFactory.h"
-#include "ParsedDateTime.h"
+#include "search/FilterFactory.h"
+#include "dates/ParsedDateTime.h"
 #include "TwitterDateWorkThreadFilterData.h"
 #include "ui_TwitterDate.h"
 

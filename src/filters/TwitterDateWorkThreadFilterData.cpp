@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TwitterDateWorkThreadFilterData.h"
 
-#include "FilterFactory.h"
+#include "search/FilterFactory.h"
 
 TwitterDate::WorkThreadFilterData::WorkThreadFilterData(FilterFactory *filterFactory, const QDateTime &dateTimeFrom,
                                                         const QDateTime &dateTimeTo, bool reset, QObject *parent)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TwitterDefault.h"
 
-#include "FilterFactory.h"
+#include "search/FilterFactory.h"
 #include "ui_TwitterDefault.h"
 
 TwitterDefault::TwitterDefault(DBHelper *dBHelper, FilterFactory *filterFactory, QMainWindow *parentWindow,

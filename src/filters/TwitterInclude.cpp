@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "FilterFactory.h"
+#include "search/FilterFactory.h"
 #include "Global.h"
 #include "ui_TwitterInclude.h"
 

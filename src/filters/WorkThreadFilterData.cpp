@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WorkThreadFilterData.h"
 
-#include "FilterFactory.h"
+#include "search/FilterFactory.h"
 
 WorkThreadFilterData::WorkThreadFilterData(FilterFactory *filterFactory,
                                            const QList<SearchPattern> &regexSearchPatterns,

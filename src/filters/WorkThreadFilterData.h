@@ -5,7 +5,7 @@
 #include <QString>
 #include <QThread>
 
-#include "SearchPattern.h"
+#include "search/SearchPattern.h"
 
 class FilterFactory;
 

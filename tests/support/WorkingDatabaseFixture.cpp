@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "DBHelper.h"
+#include "database/DBHelper.h"
 
 WorkingDatabaseFixture::WorkingDatabaseFixture()
     : m_dir(std::make_unique<QTemporaryDir>())

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FilterTablePopulation.h"
+#include "search/FilterTablePopulation.h"
 
 #include <sqlite3.h>
 
@@ -7,8 +7,8 @@
 
 #include "Console.h"
 #include "Global.h"
-#include "SqlConnection.h"
-#include "StepTracker.h"
+#include "database/SqlConnection.h"
+#include "loading/StepTracker.h"
 
 struct FilterTablePopulation::Statement {
     sqlite3_stmt *handle = nullptr;

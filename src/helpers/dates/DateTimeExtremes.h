@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "ParsedDateTime.h"
+#include "dates/ParsedDateTime.h"
 
 /// The earliest and the latest of a run of date-times. The first value decides the timeline: a
 /// later value that cannot be compared with those kept (an offset on one side only) is skipped.

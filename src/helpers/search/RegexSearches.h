@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "SearchPattern.h"
+#include "search/SearchPattern.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SearchMatcher.h"
+#include "search/SearchMatcher.h"
 
-#include "RegexSearches.h"
+#include "search/RegexSearches.h"
 
 SearchMatcher::SearchMatcher(const QList<SearchPattern> &patterns, const QString &type, const QString &logic)
     : m_mode(modeFor(type, logic))

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SqliteRowCursor.h"
+#include "database/SqliteRowCursor.h"
 
 #include <sqlite3.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SqlConnection.h"
+#include "database/SqlConnection.h"
 
 #include <QAtomicInteger>
 #include <QSqlDriver>

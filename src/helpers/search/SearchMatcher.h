@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SearchPattern.h"
+#include "search/SearchPattern.h"
 
 /// The value test of a text search: the patterns and their type from RegexSearches combined by the
 /// search logic ("OR", "AND" or "NOT"). Only whether a pattern is found counts, never what it matched.

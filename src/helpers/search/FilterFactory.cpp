@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FilterFactory.h"
+#include "search/FilterFactory.h"
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
 
 #include <sqlite3.h>
-#include <uuid/uuid.h>
 
 #include <string>
 #include <string_view>
@@ -14,14 +13,15 @@
 
 #include "CellValue.h"
 #include "Console.h"
-#include "CountValue.h"
-#include "DBHelper.h"
-#include "DateTimeExtremes.h"
-#include "FilterTablePopulation.h"
-#include "IncludeList.h"
-#include "ListCellDecoder.h"
+#include "search/CountValue.h"
+#include "database/DBHelper.h"
+#include "dates/DateTimeExtremes.h"
+#include "search/FilterTableName.h"
+#include "search/FilterTablePopulation.h"
+#include "search/IncludeList.h"
+#include "search/ListCellDecoder.h"
 #include "NumberText.h"
-#include "SqlConnection.h"
+#include "database/SqlConnection.h"
 
 namespace {
 
@@ -135,16 +135,7 @@ FilterFactory::~FilterFactory() = default;
 
 QString FilterFactory::newTableName(char prefix)
 {
-    uuid_t uuid;
-    uuid_generate_time(uuid);
-    char text[37];
-    uuid_unparse_lower(uuid, text);
-    QString name{QLatin1Char(prefix)};
-    for (const char c : std::string_view(text, 36)) {
-        if (c != '-')
-            name += QLatin1Char(c);
-    }
-    return name;
+    return FilterTableName::make(prefix);
 }
 
 QString FilterFactory::frequencyTableName() const

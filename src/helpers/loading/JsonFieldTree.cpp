@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "JsonFieldTree.h"
+#include "loading/JsonFieldTree.h"
 
 #include "BsonDocumentReader.h"
 #include "Console.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CountValue.h"
+#include "search/CountValue.h"
 
 #include <sqlite3.h>
 

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DataExporter.h"
+#include "exports/DataExporter.h"
 
 #include "Console.h"
 #include "CsvDialect.h"
 #include "CsvWriter.h"
 #include "JsonTextWriter.h"
 #include "NumberText.h"
-#include "SqlConnection.h"
-#include "SqliteRowCursor.h"
+#include "database/SqlConnection.h"
+#include "database/SqliteRowCursor.h"
 #include "XlsWriter.h"
-#include "XlsxSheetWriter.h"
+#include "exports/XlsxSheetWriter.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

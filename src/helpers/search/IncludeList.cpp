@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "IncludeList.h"
+#include "search/IncludeList.h"
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -8,9 +8,9 @@
 #include <sqlite3.h>
 
 #include "Console.h"
-#include "DBHelper.h"
-#include "FilterFactory.h"
-#include "SqlConnection.h"
+#include "database/DBHelper.h"
+#include "search/FilterTableName.h"
+#include "database/SqlConnection.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ QString IncludeList::quotedColumn() const
 
 bool IncludeList::create(bool temp)
 {
-    m_tableName = FilterFactory::newTableName('b');
+    m_tableName = FilterTableName::make('b');
     m_rowsTotal = 0;
     m_offset = 0;
     const QString table = SqlConnection::quote(m_tableName);

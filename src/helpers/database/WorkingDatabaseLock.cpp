@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WorkingDatabaseLock.h"
+#include "database/WorkingDatabaseLock.h"
 
 WorkingDatabaseLock::WorkingDatabaseLock(const QString &databasePath)
     : m_lock(databasePath + QStringLiteral(".lock"))

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "StepTracker.h"
+#include "loading/StepTracker.h"
 
 #include <QFile>
 
@@ -7,7 +7,7 @@
 
 #include "Console.h"
 #include "CsvRecordCounter.h"
-#include "ExcelRowReader.h"
+#include "loading/ExcelRowReader.h"
 
 StepTracker::StepTracker(const QStringList &fnames, qint64 maxRows_, int steps_, const QString &ftype_, QObject *parent)
     : QObject(parent)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RegexSearches.h"
+#include "search/RegexSearches.h"
 
 #include <QWidget>
 

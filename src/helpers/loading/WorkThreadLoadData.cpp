@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WorkThreadLoadData.h"
+#include "loading/WorkThreadLoadData.h"
 
-#include "DBHelper.h"
-#include "SqlConnection.h"
+#include "database/DBHelper.h"
+#include "database/SqlConnection.h"
 
 WorkThreadLoadData::WorkThreadLoadData(DBHelper *dBHelper, const QStringList &files, const QStringList &headers,
                                        const QString &format, QObject *parent)

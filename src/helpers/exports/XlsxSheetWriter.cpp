@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "XlsxSheetWriter.h"
+#include "exports/XlsxSheetWriter.h"
 
 #include "NumberText.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DBHelper.h"
+#include "database/DBHelper.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,12 +21,12 @@
 #include "BsonRowReader.h"
 #include "Console.h"
 #include "CsvReader.h"
-#include "ExcelRowReader.h"
+#include "loading/ExcelRowReader.h"
 #include "Global.h"
 #include "JsonlRowReader.h"
-#include "RecordInserter.h"
-#include "SqlConnection.h"
-#include "StepTracker.h"
+#include "database/RecordInserter.h"
+#include "database/SqlConnection.h"
+#include "loading/StepTracker.h"
 #include "ThreadedRowReader.h"
 
 namespace {

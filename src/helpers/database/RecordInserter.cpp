@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "RecordInserter.h"
+#include "database/RecordInserter.h"
 
 #include <sqlite3.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DateTimeExtremes.h"
+#include "dates/DateTimeExtremes.h"
 
 void DateTimeExtremes::add(const ParsedDateTime &value)
 {

@@ -15,10 +15,10 @@
 #include <optional>
 #include <utility>
 
-#include "DateTimeParser.h"
-#include "ParsedDateTime.h"
-#include "SearchMatcher.h"
-#include "SearchPattern.h"
+#include "dates/DateTimeParser.h"
+#include "dates/ParsedDateTime.h"
+#include "search/SearchMatcher.h"
+#include "search/SearchPattern.h"
 
 class DBHelper;
 class FilterTablePopulation;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ParsedDateTime.h"
+#include "dates/ParsedDateTime.h"
 
 namespace {
 
