@@ -4,7 +4,7 @@
 namespace {
 // Options that take no value.
 const QStringList kFlags{QStringLiteral("--words"), QStringLiteral("--case"), QStringLiteral("--regex"),
-                         QStringLiteral("--reset")};
+                         QStringLiteral("--reset"), QStringLiteral("--keep")};
 } // namespace
 
 bool BenchArgs::parse(const QStringList &arguments, QString *error)
@@ -65,5 +65,8 @@ const char *BenchArgs::usage()
     return "usage: tavrick-bench generate --count N [--seed S] OUT\n"
            "       tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...\n"
            "       tavrick-bench insert-only --format F --db PATH [--header H]... FILE...\n"
-           "       tavrick-bench count --format F FILE...\n";
+           "       tavrick-bench count --format F FILE...\n"
+           "       tavrick-bench search|search-count|search-date --db PATH --column C ... [--keep]\n"
+           "       tavrick-bench contend --db PATH --column C --search TEXT [--words] [--case] [--regex]\n"
+           "                             [--other-column C2] [--other-search REGEX] [--rounds N] [--keep]\n";
 }

@@ -7,9 +7,14 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "BenchArgs.h"
@@ -18,6 +23,7 @@
 #include "Global.h"
 #include "search/RegexSearches.h"
 #include "database/SqlConnection.h"
+#include "database/WriteGate.h"
 
 namespace {
 
@@ -110,7 +116,8 @@ double readInsertKept(DBHelper &helper, const QString &filterTable)
 }
 
 // Runs one population into a new filter table, prints the reference when asked, then the result
-// line, and leaves the database as it found it.
+// line, and leaves the database as it found it; with --keep the filter table and its frequency
+// table stay, and the result line names the filter table.
 int runSearch(const BenchArgs &args, const std::function<void(FilterFactory &)> &populate)
 {
     std::unique_ptr<DBHelper> helper = openLoaded(args);
@@ -123,13 +130,17 @@ int runSearch(const BenchArgs &args, const std::function<void(FilterFactory &)> 
     if (args.option(QStringLiteral("reference")) == QLatin1String("1"))
         std::printf("reference=read-insert-kept seconds=%.4f\n", readInsertKept(*helper, factory.uniqMainTableName()));
     const qint64 rows = helper->inputRowsTotal();
-    std::printf("kept=%lld distinct=%lld seconds=%.4f rows_per_s=%.0f\n",
+    const bool keep = args.flag(QStringLiteral("keep"));
+    std::printf("kept=%lld distinct=%lld seconds=%.4f rows_per_s=%.0f%s\n",
                 static_cast<long long>(factory.mainTableRowsTotal()),
                 static_cast<long long>(factory.uniqMainTableNamePageRows()), seconds,
-                seconds > 0 ? double(rows) / seconds : 0.0);
+                seconds > 0 ? double(rows) / seconds : 0.0,
+                keep ? qPrintable(QStringLiteral(" table=") + factory.uniqMainTableName()) : "");
     std::fflush(stdout);
-    dropTable(*helper, factory.uniqMainTableName());
-    dropTable(*helper, factory.frequencyTableName());
+    if (!keep) {
+        for (const QString &table : {factory.uniqMainTableName(), factory.frequencyTableName()})
+            dropTable(*helper, table);
+    }
     return 0;
 }
 
@@ -214,4 +225,186 @@ int dateBoundsCommand(const BenchArgs &args)
     std::printf("earliest=%s latest=%s\n", qPrintable(text(bounds.first)), qPrintable(text(bounds.second)));
     printRate("", helper->inputRowsTotal(), seconds);
     return 0;
+}
+
+namespace {
+
+struct BuiltSearch {
+    QList<SearchPattern> patterns;
+    QString type;
+};
+
+std::optional<BuiltSearch> buildSearch(bool words, bool matchCase, bool regex, const QString &text)
+{
+    RegexSearches builder;
+    builder.setSearchParameters(words, matchCase, regex, text);
+    if (!builder.createRegexSearchStrings()) {
+        std::fprintf(stderr, "%s\n", qPrintable(builder.errorString()));
+        return std::nullopt;
+    }
+    return BuiltSearch{builder.regexSearchPatterns(), builder.regexSearchType()};
+}
+
+// Set in the contended search's own thread: its waits for the gate are not a GUI write's.
+thread_local bool t_contendedSearch = false;
+
+// The processor time the calling thread has used: the search's own work, whatever else the machine runs.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void raiseTo(std::atomic<qint64> &maximum, qint64 value)
+{
+    for (qint64 seen = maximum.load(); value > seen && !maximum.compare_exchange_weak(seen, value);) {
+    }
+}
+
+} // namespace
+
+int contendCommand(const BenchArgs &args)
+{
+    std::unique_ptr<DBHelper> helper = openLoaded(args);
+    const QString column = args.option(QStringLiteral("column"));
+    const QString otherColumn = args.option(QStringLiteral("other-column"), QStringLiteral("user_screen_name"));
+    const std::optional<BuiltSearch> search =
+        buildSearch(args.flag(QStringLiteral("words")), args.flag(QStringLiteral("case")),
+                    args.flag(QStringLiteral("regex")), args.option(QStringLiteral("search")));
+    // The second panel keeps a few rows: one screen name of the generated data by default, as a
+    // regular expression (TEXT2 is one).
+    const std::optional<BuiltSearch> otherSearch =
+        buildSearch(false, false, true, args.option(QStringLiteral("other-search"), QStringLiteral("^user7$")));
+    if (!search || !otherSearch)
+        return 2;
+    const int rounds = qMax(1, args.option(QStringLiteral("rounds"), QStringLiteral("1")).toInt());
+
+    FilterFactory searched(helper.get(), column);
+    FilterFactory included(helper.get(), otherColumn);
+    FilterFactory second(helper.get(), otherColumn);
+    if (!searched.create_unique_table(false) || !included.create_unique_table(false)
+        || !included.createUniqIncludeTableName(false) || !second.create_unique_table(false)
+        || !searched.inputColNames().contains(column) || !searched.inputColNames().contains(otherColumn)) {
+        std::fprintf(stderr, "no column %s or %s in %s\n", qPrintable(column), qPrintable(otherColumn),
+                     qPrintable(args.db));
+        return 2;
+    }
+    const QString logic = QStringLiteral("OR");
+    const auto runSearched = [&] { searched.populate_filter_table(search->patterns, search->type, logic, false); };
+
+    // The include panel's values: what its own search keeps.
+    included.populate_filter_table(otherSearch->patterns, otherSearch->type, logic, false);
+    QVariantList values;
+    {
+        QSqlQuery query = helper->executeQuery(QStringLiteral("SELECT DISTINCT %1 FROM %2")
+                                                   .arg(SqlConnection::quote(otherColumn),
+                                                        SqlConnection::quote(included.uniqMainTableName())));
+        while (query.next())
+            values << query.value(0);
+    }
+    if (values.isEmpty())
+        values << QStringLiteral("none");
+
+    // Warm the page cache, then the search alone.
+    runSearched();
+    double alone = 0.0;
+    double contended = 0.0;
+    double aloneCpu = 0.0;
+    double contendedCpu = 0.0;
+    qint64 keptAlone = 0;
+    qint64 distinctAlone = 0;
+    std::atomic<qint64> longestWaitNs{0};
+    qint64 longestApplyNs = 0;
+    int writes = 0;
+    bool sameResult = true;
+    WriteGate &gate = helper->writeGate();
+    for (int round = 0; round < rounds; ++round) {
+        const double cpuBefore = threadCpuSeconds();
+        const double seconds = secondsOf(runSearched);
+        const double cpu = threadCpuSeconds() - cpuBefore;
+        alone = round == 0 ? seconds : qMin(alone, seconds);
+        aloneCpu = round == 0 ? cpu : qMin(aloneCpu, cpu);
+        keptAlone = searched.mainTableRowsTotal();
+        distinctAlone = searched.uniqMainTableNamePageRows();
+
+        gate.setWaitObserver([&longestWaitNs](std::chrono::nanoseconds waited) {
+            if (!t_contendedSearch)
+                raiseTo(longestWaitNs, waited.count());
+        });
+        std::atomic<bool> done{false};
+        double roundContended = 0.0;
+        double roundCpu = 0.0;
+        std::thread worker([&] {
+            t_contendedSearch = true;
+            const double cpuBefore = threadCpuSeconds();
+            roundContended = secondsOf(runSearched);
+            roundCpu = threadCpuSeconds() - cpuBefore;
+            done.store(true);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        qint64 nextTick = 50;
+        int turn = 0;
+        int valueIndex = 0;
+        while (!done.load()) {
+            const qint64 now = clock.elapsed();
+            if (now < nextTick) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(5, nextTick - now)));
+                continue;
+            }
+            nextTick = now + 50;
+            switch (turn++ % 3) {
+            case 0: {
+                // An include-list add on the other column; the list starts again once it holds all.
+                const bool again = valueIndex % values.size() == 0;
+                included.populateTableViewIncluded({values.at(valueIndex++ % values.size())}, again);
+                break;
+            }
+            case 1:
+                second.populate_filter_table(otherSearch->patterns, otherSearch->type, logic, false);
+                break;
+            default: {
+                // Apply of Filter(include list), SubFilter(second search), as the chain walks it.
+                QElapsedTimer apply;
+                apply.start();
+                helper->clearFilteredTable();
+                helper->clearTempResults();
+                helper->addToFilteredResults(0);
+                helper->clearTempResults();
+                included.outputResultsIncluded();
+                second.output_results();
+                helper->addToFilteredResults(2);
+                helper->getTotalFilteredRows();
+                longestApplyNs = qMax(longestApplyNs, apply.nsecsElapsed());
+                break;
+            }
+            }
+            ++writes;
+        }
+        worker.join();
+        gate.setWaitObserver({});
+        contended = round == 0 ? roundContended : qMin(contended, roundContended);
+        contendedCpu = round == 0 ? roundCpu : qMin(contendedCpu, roundCpu);
+        sameResult = sameResult && searched.mainTableRowsTotal() == keptAlone
+                     && searched.uniqMainTableNamePageRows() == distinctAlone;
+    }
+    std::printf("alone_seconds=%.4f contended_seconds=%.4f ratio=%.3f alone_cpu_seconds=%.4f "
+                "contended_cpu_seconds=%.4f cpu_ratio=%.3f kept=%lld distinct=%lld same_result=%s "
+                "apply_ms_max=%.1f filtered=%lld\n",
+                alone, contended, alone > 0 ? contended / alone : 0.0, aloneCpu, contendedCpu,
+                aloneCpu > 0 ? contendedCpu / aloneCpu : 0.0, static_cast<long long>(keptAlone),
+                static_cast<long long>(distinctAlone), sameResult ? "yes" : "NO", double(longestApplyNs) / 1e6,
+                static_cast<long long>(helper->filteredRowsTotal()));
+    std::printf("longest_wait_ms=%lld writes=%d search_seconds=%.4f\n",
+                static_cast<long long>(longestWaitNs.load() / 1000000), writes, contended);
+    std::fflush(stdout);
+    if (!args.flag(QStringLiteral("keep"))) {
+        for (const FilterFactory *factory : {&searched, &included, &second}) {
+            for (const QString &table : {factory->uniqMainTableName(), factory->frequencyTableName()})
+                dropTable(*helper, table);
+        }
+        dropTable(*helper, included.uniqIncludeTableName());
+    }
+    return sameResult ? 0 : 1;
 }

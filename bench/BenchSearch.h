@@ -9,6 +9,9 @@ struct BenchArgs;
 // times, before that line, the floor of its job: every input row read and the kept rows inserted
 // into another table ("reference=read-insert-kept ...").
 
+// With --keep the filter table and its frequency table stay in the database and the result line
+// ends with table=NAME, the filter table (its ranked frequency list is NAME_freq).
+
 /// search [--search TEXT] [--words] [--case] [--regex] [--logic OR|AND|NOT] [--reset]: the text search.
 int searchCommand(const BenchArgs &args);
 /// search-count --min A --max B [--reset]: the count search.
@@ -21,3 +24,14 @@ int readColumnCommand(const BenchArgs &args);
 /// date-bounds: the earliest and latest date-time of the column, as the date widget reads them when
 /// it is built; prints rows=N seconds=S rows_per_s=R.
 int dateBoundsCommand(const BenchArgs &args);
+/// contend --search TEXT [--words] [--case] [--regex] [--other-column C2] [--other-search REGEX]
+/// [--rounds N] [--keep]:
+/// the text search alone, then again on a worker thread while, every 50 ms until it ends, one
+/// GUI-sized write goes through the real code paths in turn: an include-list add on the other
+/// column, a second panel's search there that keeps a few rows, an Apply of those two panels.
+/// C2 defaults to user_screen_name and REGEX to ^user7$. With --rounds N, alone and contended
+/// alternate N times and the fastest of each counts. Prints the search's time alone and with
+/// contention and their ratio, then last
+/// longest_wait_ms=N writes=W search_seconds=S (the longest time a GUI-sized write waited for the
+/// write gate; the search with contention).
+int contendCommand(const BenchArgs &args);

@@ -6,7 +6,8 @@
 //   tavrick-bench insert-only --format F --db PATH [--header H]... FILE...   (reference: SQLite alone)
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
-//                                                      (the filter searches, see BenchSearch.h)
+//                                                      (the filter searches, see BenchSearch.h; --keep)
+//   tavrick-bench contend --db PATH --column C --search TEXT   (a search beside GUI writes)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -209,6 +210,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("search-date"), searchDateCommand},
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
+        {QStringLiteral("contend"), contendCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {

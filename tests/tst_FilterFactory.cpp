@@ -439,16 +439,17 @@ private slots:
         QCOMPARE(filter->mainTableRowsTotal(), qint64(2));
     }
 
-    void aStopFlagEndsThePassKeepingItsRows()
+    void aStopFlagEndsThePassAndSendsNoTotal()
     {
         load({"a", "b", "c"});
         auto filter = factory();
+        filter->populate_filter_table({SearchPattern()}, QString(), QStringLiteral("OR"), true);
         QSignalSpy totals(filter.get(), &FilterFactory::signalTotalRows);
         const std::atomic<bool> stop{true};
         filter->populate_filter_table({SearchPattern()}, QString(), QStringLiteral("OR"), true, &stop);
-        QCOMPARE(cells(filter->uniqMainTableName(), QStringLiteral("text")), QStringList{"text:a"});
-        QCOMPARE(totals.count(), 1);
-        QCOMPARE(totals.first().first().toLongLong(), qint64(1));
+        // A stopped search's tables are about to go: it ends at once and reports nothing.
+        QCOMPARE(totals.count(), 0);
+        QVERIFY(!filter->isPopulating());
     }
 
     void anUnreadableInputLeavesTheTableEmpty()

@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolBox>
 #include <QtTest>
 
 #include <memory>
@@ -15,7 +17,10 @@
 #include "database/DBHelper.h"
 #include "ExportData.h"
 #include "FileIOGUI.h"
+#include "FilterMain.h"
 #include "MainWindow.h"
+#include "SearchFilterWidget.h"
+#include "search/FilterFactory.h"
 #include "WidgetListWidgetDragDrop.h"
 
 class TestMainWindowFlow : public QObject
@@ -319,6 +324,38 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(label("labelHits"), QStringLiteral("0"));
         QVERIFY(m_window->dbHelper()->getInputTableColumns().isEmpty());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // The stopped load's end, already queued, reached nothing: no box, no first panel.
+        QTest::qWait(50);
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(child<QToolBox>("toolBox")->count(), 0);
+        QVERIFY(m_window->findChildren<FilterMain *>().isEmpty());
+    }
+
+    void resetDuringASearchStopsItAndLeavesNoFilterTables()
+    {
+        QByteArray text = "id,t\n";
+        for (int i = 0; i < 300000; ++i)
+            text += QByteArray::number(i) + ",some text " + QByteArray::number(i % 1000) + "\n";
+        open({write("big.csv", text)});
+        auto *widget = m_window->findChild<SearchFilterWidget *>();
+        QVERIFY(widget);
+        // Reset lists every value of the first column: a search over every row.
+        widget->findChild<QPushButton *>(QStringLiteral("pushButtonReset"))->click();
+        QTRY_VERIFY(child<QProgressBar>("progressBar")->value() > 0);
+        if (!widget->isSearching())
+            QSKIP("the search ended before the reset could meet it");
+        // The reset does not wait for the search to end: it stops it, and a stopped search reports nothing.
+        QSignalSpy totals(widget->filterFactory(), &FilterFactory::signalTotalRows);
+        m_window->closeFiles();
+        QCoreApplication::processEvents();
+        QCOMPARE(totals.count(), 0);
+        QSqlQuery q = m_window->dbHelper()->executeQuery(
+            QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name GLOB 'a*' OR name GLOB 'b*'"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), qint64(0));
+        QVERIFY(m_window->findChildren<FilterMain *>().isEmpty());
+        QVERIFY(m_messages.isEmpty());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 };

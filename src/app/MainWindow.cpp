@@ -97,6 +97,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_dBHelper->setTempResults(QStringLiteral("tempResults"));
     m_dBHelper->setInputSQLModel(ui->tableViewInputData);
     m_dBHelper->setFilteredSQLModel(ui->tableViewFilteredData);
+    // A write the user asked for that the working database refused: one box per operation.
+    connect(m_dBHelper, &DBHelper::signalWarning, this, &MainWindow::warning);
 
     setupIcons();
     setupSplitters();
@@ -116,7 +118,16 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    stopWorkers();
+}
+
+void MainWindow::stopWorkers()
+{
     stopLoad();
+    for (int i = 0; i < ui->toolBox->count(); ++i) {
+        if (auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i)))
+            panel->stopSearches();
+    }
 }
 
 void MainWindow::setupActions()
@@ -213,14 +224,17 @@ void MainWindow::resizeAndCentre()
 
 void MainWindow::resetAll()
 {
-    stopLoad();
+    // Stop before drop: every load and search ends (within one batch) and is waited for, and none of
+    // their reports still queued reaches the new state; only then do the panels and tables go.
+    stopWorkers();
+    deleteAllFilterWidgets();
+    // The dialogs go before the tables: nothing may still read the file that is emptied.
+    discardDialogs();
     m_dBHelper->dropTables();
     m_dBHelper->clearModels();
     ui->tableViewInputData->clearTableHeader();
     ui->tableViewFilteredData->clearTableHeader();
-    deleteAllFilterWidgets();
     ui->progressBar->setValue(0);
-    discardDialogs();
     showTotalRows(0);
     m_filteredDataRowsTotal = 0;
     for (QLabel *label : {ui->labelFilteredHits, ui->labelFilteredTotalHits, ui->labelPage, ui->labelFilteredPage})
@@ -321,18 +335,17 @@ void MainWindow::insertCSVExcelData(const QString &format)
 void MainWindow::startLoad(const QStringList &headers, const QString &format)
 {
     stopLoad();
-    // Connected before the first load starts: a short load may end before its started signal is
-    // handled, and its total must not be lost.
-    if (!m_loadSignalsConnected) {
-        connect(m_dBHelper, &DBHelper::signalTotalRows, this, &MainWindow::showTotalRows);
-        connect(m_dBHelper, &DBHelper::signalProgress, this,
-                [this](double percent) { ui->progressBar->setValue(static_cast<int>(percent)); });
-        m_loadSignalsConnected = true;
-    }
     m_workThreadLoadData = std::make_unique<WorkThreadLoadData>(m_dBHelper, ui->listWidgetTarCorpus->getFileNames(),
                                                                 headers, format);
-    connect(m_workThreadLoadData.get(), &QThread::started, this, &MainWindow::threadStarted);
-    connect(m_workThreadLoadData.get(), &QThread::finished, this, &MainWindow::threadFinished);
+    // Every report of this load goes through its thread object: when the object goes (a reset, the
+    // next load), its reports still queued go with it. Connected before the load starts: a short
+    // load may end before its started signal is handled, and its total must not be lost.
+    WorkThreadLoadData *load = m_workThreadLoadData.get();
+    connect(m_dBHelper, &DBHelper::signalTotalRows, load, [this](qint64 total) { showTotalRows(total); });
+    connect(m_dBHelper, &DBHelper::signalProgress, load,
+            [this](double percent) { ui->progressBar->setValue(static_cast<int>(percent)); });
+    connect(load, &QThread::started, load, [this] { threadStarted(); });
+    connect(load, &QThread::finished, load, [this] { threadFinished(); });
     m_workThreadLoadData->start();
 }
 
@@ -340,12 +353,9 @@ void MainWindow::stopLoad()
 {
     if (!m_workThreadLoadData)
         return;
-    // The old load's end must not reach the state that follows: cut its wiring, ask it to stop at
-    // its next check, wait, and let its queued progress arrive before anything is reset.
-    disconnect(m_workThreadLoadData.get(), nullptr, this, nullptr);
-    m_workThreadLoadData->requestInterruption();
-    m_workThreadLoadData->wait();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // The old load's reports must not reach the state that follows: ask it to stop at its next
+    // check, wait, and destroy its thread object, which takes its queued reports with it.
+    m_workThreadLoadData->stop();
     m_workThreadLoadData.reset();
     if (m_waitCursorShown) {
         QApplication::restoreOverrideCursor();
@@ -363,8 +373,8 @@ void MainWindow::waitForLoad()
     if (!m_workThreadLoadData)
         return;
     m_workThreadLoadData->wait();
-    // started and finished come through the event queue; handle them now.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // started, the hand-over and finished come through the thread object's queue; handle them now.
+    QCoreApplication::sendPostedEvents(m_workThreadLoadData.get(), QEvent::MetaCall);
 }
 
 void MainWindow::threadStarted()
@@ -689,6 +699,8 @@ void MainWindow::error(const QString &text)
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
+    // Within one batch: nothing is left half written behind.
+    stopWorkers();
     QCoreApplication::quit();
     m_exitProcess(1);
 }

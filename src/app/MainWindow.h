@@ -120,6 +120,7 @@ private:
     void insertDatabase();
     void startLoad(const QStringList &headers, const QString &format);
     void stopLoad();
+    void stopWorkers();
     void openHelpDocument(const QString &name);
     std::optional<QStringList> chooseFieldsWithDialog(const QString &format, const QStringList &files);
     void discardDialogs();
@@ -142,7 +143,6 @@ private:
     std::function<bool(const QString &)> m_documentOpener;
     std::unique_ptr<FileIOGUI> m_fileIOGUI;
     std::unique_ptr<WorkThreadLoadData> m_workThreadLoadData;
-    bool m_loadSignalsConnected = false;
     bool m_waitCursorShown = false;
     // The export dialogs and the collector, made on first use and discarded at every reset.
     QPointer<ExportData> m_exportDataDialog;

@@ -36,11 +36,18 @@ FilterMain::FilterMain(DBHelper *dBHelper, const QString &filterType, QProgressB
 
 FilterMain::~FilterMain()
 {
+    stopSearches();
     // The shown widget goes with the splitter; the others have no parent.
     for (FilterWidget *widget : std::as_const(m_cachedFilterWidgets)) {
         if (!widget->parent())
             delete widget;
     }
+}
+
+void FilterMain::stopSearches()
+{
+    for (FilterWidget *widget : std::as_const(m_cachedFilterWidgets))
+        widget->stopSearch();
 }
 
 QString FilterMain::filterKind(const QString &column)

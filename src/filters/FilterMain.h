@@ -59,6 +59,8 @@ public:
     QString getFilterName() const;
     /// Gives the panel's grandparent (the tool box's page area) the minimum height `height`.
     void setParentMinimumHeight(int height);
+    /// Stops every running search of the panel's widgets and waits for them.
+    void stopSearches();
 
 signals:
     /// The panel's label "{name} [{column}] ", its chain kind and a search text (always empty).

@@ -50,6 +50,12 @@ void FilterSearchFeedback::searchFinished()
         m_progressBar->setValue(100);
 }
 
+void FilterSearchFeedback::searchStopped()
+{
+    for (; m_waitCursors > 0; --m_waitCursors)
+        QApplication::restoreOverrideCursor();
+}
+
 void FilterSearchFeedback::showProgress(double percent)
 {
     if (m_progressBar)

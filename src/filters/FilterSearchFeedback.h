@@ -32,6 +32,8 @@ public:
     void searchStarted();
     /// A search has ended: status message, the cursor back, progress 100.
     void searchFinished();
+    /// A search was stopped before its end was reported: the cursor back.
+    void searchStopped();
     /// Shows the integer part of `percent` on the progress bar.
     void showProgress(double percent);
 

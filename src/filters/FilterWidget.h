@@ -16,4 +16,7 @@ public:
     /// Appends the rows of `input` that the last result holds to `tempResults`; returns when they
     /// are written.
     virtual void outputResults() = 0;
+    /// Stops a running search and waits for it; none of its reports arrives afterwards. Called
+    /// before the widget's tables may go (reset, panel removal, exit).
+    virtual void stopSearch() {}
 };

@@ -25,8 +25,20 @@ SearchFilterWidget::SearchFilterWidget(DBHelper *dBHelper, FilterFactory *filter
 
 SearchFilterWidget::~SearchFilterWidget()
 {
-    if (m_worker)
-        m_worker->wait();
+    stopSearch();
+}
+
+void SearchFilterWidget::stopSearch()
+{
+    if (!m_worker)
+        return;
+    m_stop.store(true);
+    m_worker->wait();
+    // Its progress, total, start and end may still wait in the queue: none reaches what follows.
+    disconnect(m_worker.get(), nullptr, this, nullptr);
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    m_worker.reset();
+    m_feedback.searchStopped();
 }
 
 void SearchFilterWidget::setUpPaging(const PagingControls &controls)
@@ -71,6 +83,7 @@ void SearchFilterWidget::startWorker(std::unique_ptr<QThread> worker)
     // One search per widget: the next one starts when the running one has written its table.
     if (m_worker)
         m_worker->wait();
+    m_stop.store(false);
     m_worker = std::move(worker);
     connect(m_worker.get(), &QThread::started, this, &SearchFilterWidget::threadStarted);
     connect(m_worker.get(), &QThread::finished, this, &SearchFilterWidget::threadFinished);
@@ -95,6 +108,9 @@ void SearchFilterWidget::showTotalRows(qint64 totalHits)
 
 void SearchFilterWidget::showMainTableView(const QString &nav)
 {
+    // During a search the page, and so its total, is what the search has committed so far.
+    if (m_filterFactory->isPopulating())
+        m_paging.labelHits->setText(QString::number(m_filterFactory->uniqMainTableNamePageRows()));
     m_paging.labelPage->setText(m_filterFactory->show_table_view(nav, m_paging.spinBoxHitsShow->value()));
     m_paging.tableView->resizeColumnsToContents();
     if (m_paging.sortColumn >= 0)

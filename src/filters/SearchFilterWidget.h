@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStyle>
 
+#include <atomic>
 #include <memory>
 
 #include "FilterSearchFeedback.h"
@@ -68,6 +69,9 @@ public:
     bool isSearching() const;
     /// Blocks until the running search has ended and its reports have been handled.
     void waitForSearch();
+    /// Raises the running search's stop flag, waits for it (at most one batch) and drops its
+    /// reports that have not arrived yet.
+    void stopSearch() override;
 
 protected:
     /// A widget over `filterFactory`'s column, which it takes over and has create its filter table;
@@ -81,6 +85,8 @@ protected:
     void setIconOnly(QPushButton *button, QStyle::StandardPixmap icon);
     /// Starts `worker` once the running one has ended; it reports through threadStarted and threadFinished.
     void startWorker(std::unique_ptr<QThread> worker);
+    /// The stop flag a worker hands to its population.
+    const std::atomic<bool> *stopFlag() const { return &m_stop; }
 
 private:
     void setPagingIcons();
@@ -91,4 +97,5 @@ private:
     FilterSearchFeedback m_feedback;
     PagingControls m_paging{};
     std::unique_ptr<QThread> m_worker;
+    std::atomic<bool> m_stop{false};
 };

@@ -52,5 +52,6 @@ void TextSearchFilterWidget::findText(bool reset)
         return;
     }
     startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), m_regexSearches.regexSearchPatterns(),
-                                                       m_regexSearches.regexSearchType(), searchLogic(), reset));
+                                                       m_regexSearches.regexSearchType(), searchLogic(), reset,
+                                                       stopFlag()));
 }

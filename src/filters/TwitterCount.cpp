@@ -56,7 +56,7 @@ void TwitterCount::findTwitterCount(bool reset)
 {
     const qint64 countMin = ui->spinBoxFrom->value();
     const qint64 countMax = ui->spinBoxTo->value();
-    startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), countMin, countMax, reset));
+    startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), countMin, countMax, reset, stopFlag()));
 }
 
 void TwitterCount::showMaxCount(qint64 maxCount)

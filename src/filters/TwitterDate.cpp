@@ -71,5 +71,5 @@ void TwitterDate::findTwitterDate(bool reset)
 {
     const QDateTime from = dateTimeFrom();
     const QDateTime to = dateTimeTo();
-    startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), from, to, reset));
+    startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), from, to, reset, stopFlag()));
 }

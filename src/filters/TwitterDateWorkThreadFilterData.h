@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QThread>
 
+#include <atomic>
+
 #include "TwitterDate.h"
 
 /// One date search of a date widget on a thread of its own: its run fills the factory's filter
@@ -14,7 +16,7 @@ public:
     /// A search of the date-times from `dateTimeFrom` to `dateTimeTo` (their fields, without offset),
     /// or of every parsable one with `reset`.
     WorkThreadFilterData(FilterFactory *filterFactory, const QDateTime &dateTimeFrom, const QDateTime &dateTimeTo,
-                         bool reset, QObject *parent = nullptr);
+                         bool reset, const std::atomic<bool> *stop = nullptr, QObject *parent = nullptr);
     /// Waits for a running search: a thread object must outlive its thread.
     ~WorkThreadFilterData() override;
 
@@ -26,4 +28,5 @@ private:
     QDateTime m_dateTimeFrom;
     QDateTime m_dateTimeTo;
     bool m_reset;
+    const std::atomic<bool> *m_stop;
 };

@@ -6,13 +6,14 @@
 WorkThreadFilterData::WorkThreadFilterData(FilterFactory *filterFactory,
                                            const QList<SearchPattern> &regexSearchPatterns,
                                            const QString &regexSearchType, const QString &searchLogic, bool reset,
-                                           QObject *parent)
+                                           const std::atomic<bool> *stop, QObject *parent)
     : QThread(parent)
     , m_filterFactory(filterFactory)
     , m_regexSearchPatterns(regexSearchPatterns)
     , m_regexSearchType(regexSearchType)
     , m_searchLogic(searchLogic)
     , m_reset(reset)
+    , m_stop(stop)
 {
 }
 
@@ -23,5 +24,5 @@ WorkThreadFilterData::~WorkThreadFilterData()
 
 void WorkThreadFilterData::run()
 {
-    m_filterFactory->populate_filter_table(m_regexSearchPatterns, m_regexSearchType, m_searchLogic, m_reset);
+    m_filterFactory->populate_filter_table(m_regexSearchPatterns, m_regexSearchType, m_searchLogic, m_reset, m_stop);
 }

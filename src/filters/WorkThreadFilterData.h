@@ -5,6 +5,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 #include "search/SearchPattern.h"
 
 class FilterFactory;
@@ -17,9 +19,10 @@ class WorkThreadFilterData : public QThread
 
 public:
     /// A search with built patterns, their type ("list", "regex" or null), the logic and the reset flag.
+    /// A raised `stop` ends the search early.
     WorkThreadFilterData(FilterFactory *filterFactory, const QList<SearchPattern> &regexSearchPatterns,
                          const QString &regexSearchType, const QString &searchLogic, bool reset,
-                         QObject *parent = nullptr);
+                         const std::atomic<bool> *stop = nullptr, QObject *parent = nullptr);
     /// Waits for a running search: a thread object must outlive its thread.
     ~WorkThreadFilterData() override;
 
@@ -41,4 +44,5 @@ private:
     QString m_regexSearchType;
     QString m_searchLogic;
     bool m_reset;
+    const std::atomic<bool> *m_stop;
 };

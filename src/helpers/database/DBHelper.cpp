@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/DBHelper.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,11 +13,16 @@
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTableView>
 
 #include <sqlite3.h>
 
-#include <QThread>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "BsonRowReader.h"
 #include "Console.h"
@@ -26,6 +32,7 @@
 #include "JsonlRowReader.h"
 #include "database/RecordInserter.h"
 #include "database/SqlConnection.h"
+#include "database/WalCheckpointer.h"
 #include "loading/StepTracker.h"
 #include "ThreadedRowReader.h"
 
@@ -64,6 +71,8 @@ DBHelper::DBHelper(const QString &databasePath, const QString &displayName, QObj
     , m_displayName(displayName)
     , m_connectionName(QLatin1String(QSqlDatabase::defaultConnection))
 {
+    // A short write waits for the gate as long as for SQLite's lock behind it.
+    m_writeGate.setWaitLimit(WriteGate::Milliseconds(SqlConnection::busyTimeoutMs()));
     openConnection();
 }
 
@@ -131,8 +140,13 @@ QString sqliteFolded(const QString &name)
 
 void DBHelper::setInputHeaders(const QStringList &headers)
 {
-    m_inputColumns.clear();
-    m_inputColumns.reserve(headers.size());
+    m_inputColumns = columnsForHeaders(headers);
+}
+
+QStringList DBHelper::columnsForHeaders(const QStringList &headers)
+{
+    QStringList columns;
+    columns.reserve(headers.size());
     // `key` and names equal but for letter case would make the table impossible to create:
     // such a column gets the first free name with "_1", "_2" ... appended.
     QSet<QString> taken{QStringLiteral("key")};
@@ -144,17 +158,29 @@ void DBHelper::setInputHeaders(const QStringList &headers)
         if (column != name)
             Console::line(QStringLiteral("Column %1 is stored as %2: its name is taken").arg(name, column));
         taken.insert(sqliteFolded(column));
-        m_inputColumns << column;
+        columns << column;
     }
+    return columns;
+}
+
+void DBHelper::adoptLoad(const QStringList &columns, const QStringList &failures)
+{
+    m_inputColumns = columns;
+    m_loadFailures = failures;
+}
+
+QString DBHelper::quotedList(const QStringList &columns)
+{
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString &column : columns)
+        quoted << SqlConnection::quote(column);
+    return quoted.join(QLatin1String(", "));
 }
 
 QString DBHelper::inputColumnList() const
 {
-    QStringList quoted;
-    quoted.reserve(m_inputColumns.size());
-    for (const QString &column : m_inputColumns)
-        quoted << SqlConnection::quote(column);
-    return quoted.join(QLatin1String(", "));
+    return quotedList(m_inputColumns);
 }
 
 QString DBHelper::inputPlaceholders() const
@@ -166,30 +192,45 @@ QString DBHelper::inputPlaceholders() const
     return marks.join(QLatin1String(", "));
 }
 
-bool DBHelper::createTable(const QString &table, const QString &keyDeclaration, const QString &connection)
+bool DBHelper::createTable(const QString &table, const QString &keyDeclaration, const QStringList &columns,
+                           const QString &connection)
 {
     const QString quotedTable = SqlConnection::quote(table);
+    QString declared = keyDeclaration;
+    if (!columns.isEmpty())
+        declared += QStringLiteral(", ") + quotedList(columns);
+    // Drop and create as one write, so that a refused write leaves the old table in place.
+    WriteGate::Hold hold(m_writeGate);
+    if (!hold) {
+        reportRefusedWrite();
+        return false;
+    }
     executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quotedTable), {}, connection);
-    QString columns = keyDeclaration;
-    if (!m_inputColumns.isEmpty())
-        columns += QStringLiteral(", ") + inputColumnList();
-    QSqlQuery query = executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedTable, columns), {}, connection);
+    QSqlQuery query = executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(quotedTable, declared), {}, connection);
     return query.isActive();
 }
 
 bool DBHelper::createInputTable(const QString &connection)
 {
-    return createTable(m_inputTable, kCreateKey, connection);
+    return createTable(m_inputTable, kCreateKey, m_inputColumns, connection);
 }
 
 bool DBHelper::createFilteredTable(const QString &connection)
 {
-    return createTable(m_filteredTable, kCreateKey, connection);
+    return createTable(m_filteredTable, kCreateKey, m_inputColumns, connection);
 }
 
 bool DBHelper::createTempResults(const QString &connection)
 {
-    return createTable(m_tempResults, kTempKey, connection);
+    return createTable(m_tempResults, kTempKey, m_inputColumns, connection);
+}
+
+bool DBHelper::createDataTables(const QStringList &columns, const QString &connection)
+{
+    const bool input = createTable(m_inputTable, kCreateKey, columns, connection);
+    const bool filtered = createTable(m_filteredTable, kCreateKey, columns, connection);
+    const bool temp = createTable(m_tempResults, kTempKey, columns, connection);
+    return input && filtered && temp;
 }
 
 QStringList DBHelper::getInputTableColumns()
@@ -299,6 +340,9 @@ void DBHelper::addToFilteredResults(int n)
 
 void DBHelper::commitOpenTransaction()
 {
+    // A transaction of the caller's own (WriteTransaction) ends where the caller says.
+    if (m_writeTransactions > 0)
+        return;
     sqlite3 *db = SqlConnection::handle(database());
     if (db && sqlite3_get_autocommit(db) == 0)
         executeQuery(QStringLiteral("commit"));
@@ -306,8 +350,9 @@ void DBHelper::commitOpenTransaction()
 
 void DBHelper::cleanFilteredTable(bool hashtags, bool urls, bool handles)
 {
-    m_inputColumns = getInputTableColumns();
-    for (const QString &column : std::as_const(m_inputColumns)) {
+    // The columns as the table has them; the helper's own list belongs to the last load.
+    const QStringList columns = getInputTableColumns();
+    for (const QString &column : columns) {
         if (column.contains(QLatin1String("text")) || column.contains(QLatin1String("tweet")))
             cleanColumn(column, hashtags, urls, handles);
     }
@@ -322,8 +367,11 @@ void DBHelper::cleanColumn(const QString &column, bool hashtags, bool urls, bool
     const int batch = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
     QSqlDatabase db = database();
     qint64 lastKey = std::numeric_limits<qint64>::min();
-    // Batches in key order: each is read whole before it is written, and its writes form one
-    // transaction, so memory stays bounded and no read runs over rows being rewritten.
+    // Read in key order, a chunk at a time, each chunk whole before it is written, so that memory
+    // stays bounded and no read runs over rows being rewritten. The writes go in batches of the
+    // write gate: a search running meanwhile commits between them.
+    WriteGate::Batches batches(m_writeGate);
+    WalCheckpointer checkpointer(SqlConnection::handle(db));
     for (;;) {
         QList<QPair<qint64, QVariant>> rows;
         QSqlQuery read = executeQuery(select, {lastKey, batch});
@@ -333,19 +381,38 @@ void DBHelper::cleanColumn(const QString &column, bool hashtags, bool urls, bool
         if (rows.isEmpty())
             break;
         lastKey = rows.constLast().first;
-        db.transaction();
         QSqlQuery write(db);
-        write.prepare(update);
+        bool open = false;
         for (const auto &[key, value] : std::as_const(rows)) {
             const QVariant cleaned = applyCleaningTools(value, hashtags, urls, handles);
             if (cleaned == value)
                 continue;
+            if (open && batches.due()) {
+                write.finish();
+                db.commit();
+                open = false;
+                batches.release();
+                checkpointer.checkpoint();
+            }
+            if (!open) {
+                if (!batches.next() || !db.transaction()) {
+                    reportRefusedWrite();
+                    return;
+                }
+                write.prepare(update);
+                open = true;
+            }
             write.addBindValue(cleaned);
             write.addBindValue(key);
             if (!write.exec())
                 Console::line(write.lastError().text());
         }
-        db.commit();
+        if (open) {
+            write.finish();
+            db.commit();
+        }
+        batches.release();
+        checkpointer.checkpoint();
         if (rows.size() < batch)
             break;
     }
@@ -378,7 +445,16 @@ QVariant DBHelper::applyCleaningTools(const QVariant &value, bool hashtags, bool
 void DBHelper::dropTables()
 {
     clearModels();
-    QSqlDatabase db = database();
+    // Every writer has been stopped by the caller; the gate keeps out whatever writes next.
+    WriteGate::Hold hold(m_writeGate);
+    if (!hold) {
+        reportRefusedWrite();
+        return;
+    }
+    // Dropping a table reads every page of it (seconds for a million rows); when no other connection
+    // has the file open, a new empty file takes its place at once.
+    if (SqlConnection::openConnections(m_databasePath) == 0 && replaceByEmptyFile())
+        return;
     const auto names = [this](const QString &type) {
         QStringList found;
         QSqlQuery query = executeQuery(
@@ -396,10 +472,51 @@ void DBHelper::dropTables()
     executeQuery(QStringLiteral("VACUUM"));
 }
 
+bool DBHelper::replaceByEmptyFile()
+{
+    // The last connection to close would first copy the whole WAL into the file that goes.
+    if (sqlite3 *db = SqlConnection::handle(database()))
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    closeConnection();
+    // Removing a file of a gigabyte keeps the file system busy for a while: the files are renamed
+    // aside at once and removed on a thread of their own, together with any left by an earlier run.
+    const QFileInfo working(m_databasePath);
+    const QString asidePrefix = working.fileName() + QStringLiteral(".discarded-");
+    static std::atomic<int> discarded{0};
+    const QString aside = working.absoluteDir().filePath(
+        asidePrefix + QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(discarded.fetch_add(1)));
+    bool removed = true;
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()}) {
+        const QString file = m_databasePath + suffix;
+        if (QFile::exists(file) && !QFile::rename(file, aside + suffix))
+            removed = QFile::remove(file) && removed;
+    }
+    std::vector<std::string> doomed;
+    for (const QFileInfo &file : working.absoluteDir().entryInfoList({asidePrefix + QLatin1Char('*')}, QDir::Files))
+        doomed.push_back(QFile::encodeName(file.absoluteFilePath()).toStdString());
+    if (!doomed.empty())
+        std::thread([doomed = std::move(doomed)] {
+            for (const std::string &file : doomed)
+                std::remove(file.c_str());
+        }).detach();
+    const bool opened = openConnection();
+    // The views' models belonged to the connection that went: they get new ones on this one.
+    if (m_inputPager.view)
+        setInputSQLModel(m_inputPager.view);
+    if (m_filteredPager.view)
+        setFilteredSQLModel(m_filteredPager.view);
+    return opened && removed;
+}
+
 bool DBHelper::saveDatabaseCopy(const QString &path)
 {
     // Rows committed by any connection may still sit in the WAL; fold them into the main file
-    // first, so the byte copy holds all of them.
+    // first, so the byte copy holds all of them. No writer may append meanwhile.
+    WriteGate::Hold hold(m_writeGate);
+    if (!hold) {
+        reportRefusedWrite();
+        return false;
+    }
     QSqlQuery checkpoint = executeQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     if (!checkpoint.next() || checkpoint.value(0).toInt() != 0) {
         Console::line(QStringLiteral("The working database could not be checkpointed before the copy"));
@@ -444,6 +561,12 @@ bool DBHelper::switchDB(const QString &path, QTableView *inputView, QTableView *
         QFile::remove(staged);
         return false;
     }
+    WriteGate::Hold hold(m_writeGate);
+    if (!hold) {
+        QFile::remove(staged);
+        reportRefusedWrite();
+        return false;
+    }
     clearModels();
     closeConnection();
     QFile::remove(m_databasePath + QStringLiteral("-wal"));
@@ -462,84 +585,145 @@ bool DBHelper::switchDB(const QString &path, QTableView *inputView, QTableView *
     return replaced;
 }
 
+DBHelper::Load DBHelper::loadOnOwnColumns(const QString &format, const QStringList &files,
+                                          const QStringList &headers, const QString &connection) const
+{
+    Load load;
+    load.format = format;
+    load.files = files;
+    load.headers = headers;
+    load.columns = m_inputColumns;
+    load.connection = connection;
+    return load;
+}
+
 void DBHelper::populateJSONLTable(const QStringList &files, const QStringList &headers, const QString &connection)
 {
-    runInsertLoop(files, {QStringLiteral("jsonl")},
-                  [&headers](const QString &) { return std::make_unique<JsonlRowReader>(headers); }, connection);
+    Load load = loadOnOwnColumns(QStringLiteral("json"), files, headers, connection);
+    populate(load);
+    m_loadFailures = load.failures;
 }
 
 void DBHelper::populateBSONTable(const QStringList &files, const QStringList &headers, const QString &connection)
 {
-    runInsertLoop(files, {QStringLiteral("bson")},
-                  [&headers](const QString &) { return std::make_unique<BsonRowReader>(headers); }, connection);
+    Load load = loadOnOwnColumns(QStringLiteral("bson"), files, headers, connection);
+    populate(load);
+    m_loadFailures = load.failures;
 }
 
 void DBHelper::populateExcelTable(const QStringList &files, const QString &connection)
 {
-    LoopRules rules{QStringLiteral("excel"), 1, true, false};
-    runInsertLoop(files, rules, [](const QString &file) { return ExcelRowReader::forFile(file); }, connection);
+    Load load = loadOnOwnColumns(QStringLiteral("excel"), files, {}, connection);
+    populate(load);
+    m_loadFailures = load.failures;
 }
 
 void DBHelper::populateCSVTSVTable(const QStringList &files, const QString &format, const QString &connection)
 {
-    const bool csv = format == QLatin1String("csv");
-    LoopRules rules{csv ? QStringLiteral("csv") : QStringLiteral("tsv"), 1, false, true};
-    runInsertLoop(files, rules, [csv](const QString &) { return std::make_unique<CsvReader>(csv ? ',' : '\t'); },
-                  connection);
+    Load load = loadOnOwnColumns(format == QLatin1String("csv") ? QStringLiteral("csv") : QStringLiteral("tsv"),
+                                 files, {}, connection);
+    populate(load);
+    m_loadFailures = load.failures;
 }
 
-void DBHelper::loadFailed(const QString &file, const QString &reason)
+void DBHelper::populate(Load &load)
+{
+    const QStringList headers = load.headers;
+    if (load.format == QLatin1String("json")) {
+        runInsertLoop(load, {QStringLiteral("jsonl")},
+                      [&headers](const QString &) { return std::make_unique<JsonlRowReader>(headers); });
+    } else if (load.format == QLatin1String("bson")) {
+        runInsertLoop(load, {QStringLiteral("bson")},
+                      [&headers](const QString &) { return std::make_unique<BsonRowReader>(headers); });
+    } else if (load.format == QLatin1String("excel")) {
+        runInsertLoop(load, {QStringLiteral("excel"), 1, true, false},
+                      [](const QString &file) { return ExcelRowReader::forFile(file); });
+    } else {
+        const bool csv = load.format == QLatin1String("csv");
+        runInsertLoop(load, {csv ? QStringLiteral("csv") : QStringLiteral("tsv"), 1, false, true},
+                      [csv](const QString &) { return std::make_unique<CsvReader>(csv ? ',' : '\t'); });
+    }
+}
+
+void DBHelper::loadFailed(Load &load, const QString &file, const QString &reason)
 {
     // Readers often name the file in their reason already.
     QString why = reason;
     if (why.startsWith(file + QStringLiteral(": ")))
         why = why.mid(file.size() + 2);
     Console::line(QStringLiteral("%1 could not be loaded: %2").arg(file, why));
-    m_loadFailures << QStringLiteral("%1 (%2)").arg(QFileInfo(file).fileName(), why);
+    load.failures << QStringLiteral("%1 (%2)").arg(QFileInfo(file).fileName(), why);
 }
 
-void DBHelper::runInsertLoop(const QStringList &files, const LoopRules &rules, const ReaderFactory &makeReader,
-                             const QString &connection)
+void DBHelper::runInsertLoop(Load &load, const LoopRules &rules, const ReaderFactory &makeReader)
 {
-    m_loadFailures.clear();
-    StepTracker tracker(files, 0, 100, rules.ftype);
+    load.failures.clear();
+    StepTracker tracker(load.files, 0, 100, rules.ftype);
     m_inputRowsTotal.store(0);
     qint64 total = 0;
     int inTransaction = 0;
     const int transactionSize = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
+    QStringList marks;
+    for (int i = 0; i < load.columns.size(); ++i)
+        marks << QStringLiteral("?");
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(SqlConnection::quote(m_inputTable), inputColumnList(), inputPlaceholders());
-    RecordInserter inserter(SqlConnection::handle(connectionFor(connection)), insert,
-                            static_cast<int>(m_inputColumns.size()));
-    QThread *thread = QThread::currentThread();
+                               .arg(SqlConnection::quote(m_inputTable), quotedList(load.columns),
+                                    marks.join(QLatin1String(", ")));
+    RecordInserter inserter(SqlConnection::handle(connectionFor(load.connection)), insert,
+                            static_cast<int>(load.columns.size()));
+    // A transaction ends after TRANSACTION_MAX_SIZE rows or one batch time of the write gate,
+    // whichever comes first; between transactions the gate goes to whoever waits.
+    WriteGate::Batches batches(m_writeGate, load.stop);
+    WalCheckpointer checkpointer(SqlConnection::handle(connectionFor(load.connection)));
+    const auto stopped = [&load] { return load.stop && load.stop->load(std::memory_order_relaxed); };
     bool interrupted = false;
     CellRow row;
-    for (const QString &file : files) {
+    for (const QString &file : std::as_const(load.files)) {
         std::unique_ptr<RowReader> inner = makeReader(file);
         if (!inner) {
-            loadFailed(file, QStringLiteral("unknown file type"));
+            loadFailed(load, file, QStringLiteral("unknown file type"));
             continue;
         }
         // Decoding runs ahead on a second core while this thread inserts.
         auto reader = std::make_unique<ThreadedRowReader>(std::move(inner));
         if (!reader->open(file)) {
-            loadFailed(file, reader->errorString());
+            loadFailed(load, file, reader->errorString());
             continue;
         }
-        inserter.execute("begin");
-        inserter.prepare();
+        bool open = false;
+        const auto beginBatch = [&] {
+            if (!batches.next())
+                return false;
+            inserter.execute("begin");
+            inserter.prepare();
+            open = true;
+            return true;
+        };
+        const auto commitBatch = [&] {
+            if (open)
+                inserter.execute("commit");
+            open = false;
+            inTransaction = 0;
+            // The WAL is copied into the file with the gate given back.
+            batches.release();
+            checkpointer.checkpoint();
+        };
         qint64 attempt = -1;
         for (;;) {
             const RowReader::Status status = reader->next(row);
             if (status == RowReader::Status::End)
                 break;
             if (status == RowReader::Status::Error) {
-                loadFailed(file, reader->errorString());
+                loadFailed(load, file, reader->errorString());
                 break;
             }
             ++attempt;
             if (status == RowReader::Status::Skipped || attempt < rules.headerRows)
                 continue;
+            if (!open && !beginBatch()) {
+                interrupted = true;
+                break;
+            }
             if (!inserter.insert(row)) {
                 if (rules.reportRejected) {
                     Console::line(inserter.errorString());
@@ -551,26 +735,24 @@ void DBHelper::runInsertLoop(const QStringList &files, const LoopRules &rules, c
                     continue;
             }
             m_inputRowsTotal.store(++total, std::memory_order_relaxed);
-            if (++inTransaction >= transactionSize) {
-                inserter.execute("commit");
-                inTransaction = 0;
-                inserter.execute("begin");
-                inserter.prepare();
-            }
+            if (++inTransaction >= transactionSize || ((inTransaction & 63) == 0 && batches.due()))
+                commitBatch();
             if (total > tracker.currentStep) {
                 tracker.update();
                 emit signalProgress(tracker.getProgress());
             }
-            // A reset waiting for this load asks it to stop; asking costs a lock, so not every row.
-            if ((total & 4095) == 0)
-                interrupted = thread->isInterruptionRequested();
-            if (interrupted)
+            // A reset waiting for this load asks it to stop.
+            if ((total & 1023) == 0 && stopped()) {
+                interrupted = true;
                 break;
+            }
         }
-        inserter.execute("commit");
-        if (interrupted)
+        commitBatch();
+        batches.release();
+        if (interrupted || stopped())
             break;
     }
+    batches.release();
     emit signalTotalRows(total);
 }
 
@@ -600,24 +782,126 @@ void DBHelper::clearModels()
     }
 }
 
+namespace {
+
+// True when the prepared statement may change the database: it then passes the write gate.
+// Transaction statements count as reads (SQLite's own view); whoever opens a transaction holds
+// the gate for all of it (WriteTransaction).
+bool writes(const QSqlQuery &query)
+{
+    const QSqlResult *result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return true;
+    sqlite3_stmt *statement = *static_cast<sqlite3_stmt *const *>(handle.constData());
+    return statement && sqlite3_stmt_readonly(statement) == 0;
+}
+
+} // namespace
+
+bool DBHelper::refusedForBusy(const QSqlQuery &query)
+{
+    // SQLITE_BUSY and SQLITE_LOCKED: the busy time-out, the last guard behind the gate, ran out.
+    const QString code = query.lastError().nativeErrorCode();
+    if (code != QLatin1String("5") && code != QLatin1String("6"))
+        return false;
+    reportRefusedWrite();
+    return true;
+}
+
 QSqlQuery DBHelper::executeQuery(const QString &statement, const QVariantList &values, const QString &connection)
 {
     QSqlQuery query(connectionFor(connection));
     query.setForwardOnly(true);
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = query.exec(statement);
-    } else if (query.prepare(statement)) {
+    bool ok = query.prepare(statement);
+    if (ok) {
         for (const QVariant &value : values)
             query.addBindValue(value);
+        std::optional<WriteGate::Hold> hold;
+        if (writes(query))
+            hold.emplace(m_writeGate);
+        if (hold && !*hold) {
+            Console::line(QStringLiteral("The working database stayed busy: not run: %1").arg(statement));
+            if (connection.isEmpty())
+                ++m_failedStatements;
+            reportRefusedWrite();
+            return QSqlQuery(connectionFor(connection));
+        }
         ok = query.exec();
     }
     if (!ok) {
         Console::line(query.lastError().text());
         Console::line(QStringLiteral("SQL error executeQuery from %1").arg(statement));
+        if (connection.isEmpty())
+            ++m_failedStatements;
+        refusedForBusy(query);
         return QSqlQuery(connectionFor(connection));
     }
     return query;
+}
+
+QString DBHelper::busyWarningText()
+{
+    return QStringLiteral("The working database is busy, so the last change was not made; please try again.");
+}
+
+void DBHelper::reportRefusedWrite()
+{
+    // Queued even on the GUI thread: several refusals of one operation give one box.
+    if (m_refusalPending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_refusalPending.store(false);
+            emit signalWarning(busyWarningText());
+        },
+        Qt::QueuedConnection);
+}
+
+DBHelper::WriteTransaction::WriteTransaction(DBHelper &helper)
+    : m_helper(helper)
+    , m_hold(helper.writeGate())
+{
+    if (!m_hold) {
+        m_helper.reportRefusedWrite();
+        return;
+    }
+    // A savepoint is a transaction of its own outside any other and nests inside one.
+    m_savepoint = QStringLiteral("tavrick_write_%1").arg(m_helper.m_writeTransactions);
+    m_failuresBefore = m_helper.m_failedStatements;
+    m_open = m_helper.executeQuery(QStringLiteral("SAVEPOINT %1").arg(m_savepoint)).isActive();
+    if (m_open)
+        ++m_helper.m_writeTransactions;
+    else
+        m_helper.reportRefusedWrite();
+}
+
+DBHelper::WriteTransaction::~WriteTransaction()
+{
+    if (!m_open)
+        return;
+    m_helper.executeQuery(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint));
+    m_helper.executeQuery(QStringLiteral("RELEASE %1").arg(m_savepoint));
+    --m_helper.m_writeTransactions;
+}
+
+bool DBHelper::WriteTransaction::commit()
+{
+    if (!m_open)
+        return false;
+    m_open = false;
+    --m_helper.m_writeTransactions;
+    // A statement that failed inside takes the whole write back: all or nothing.
+    const bool whole = m_helper.m_failedStatements == m_failuresBefore;
+    const bool released =
+        whole && m_helper.executeQuery(QStringLiteral("RELEASE %1").arg(m_savepoint)).isActive();
+    if (!released) {
+        // The changes cannot be kept: take them back rather than leave them half made.
+        m_helper.executeQuery(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint));
+        m_helper.executeQuery(QStringLiteral("RELEASE %1").arg(m_savepoint));
+    }
+    return released;
 }
 
 int DBHelper::executeSQLModelQuery(const QString &statement, QSqlQueryModel *model)

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "database/WriteGate.h"
+
 class RowReader;
 
 class QSqlQueryModel;
@@ -25,11 +27,43 @@ class QSqlDatabase;
 ///
 /// Workers never use this connection: the operations that a worker calls take the name of the
 /// worker's own connection (empty means the helper's).
+///
+/// Every write to the working database passes the helper's write gate (WriteGate): executeQuery
+/// takes it for each statement that writes, WriteTransaction for a write of several statements,
+/// and the long writers (loads, searches, cleaning) give it back between time-sized batches. A write
+/// that cannot be made is reported once through signalWarning and leaves its tables as they were.
 class DBHelper : public QObject
 {
     Q_OBJECT
 
 public:
+    /// A write of several statements on the helper's connection, all or nothing: holds the write
+    /// gate and a transaction (a savepoint inside an outer one). commit() keeps the changes; without
+    /// it they are rolled back. A transaction that could not begin is reported and tests false.
+    class WriteTransaction
+    {
+    public:
+        explicit WriteTransaction(DBHelper &helper);
+        ~WriteTransaction();
+        WriteTransaction(const WriteTransaction &) = delete;
+        WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+        /// True while the transaction is open.
+        explicit operator bool() const { return m_open; }
+        /// Ends the transaction keeping its changes; false when it could not.
+        bool commit();
+
+    private:
+        DBHelper &m_helper;
+        WriteGate::Hold m_hold;
+        QString m_savepoint;
+        quint64 m_failuresBefore = 0;
+        bool m_open = false;
+    };
+
+    /// The sentence a refused write shows, titled "Warning".
+    static QString busyWarningText();
+
     DBHelper(const QString &databasePath, const QString &displayName, QObject *parent = nullptr);
     ~DBHelper() override;
 
@@ -51,6 +85,12 @@ public:
 
     /// Sets the input columns from a load's headers ("~" becomes "_").
     void setInputHeaders(const QStringList &headers);
+    /// The column names a load's headers give: "~" becomes "_", and a name taken (`key`, or one
+    /// equal but for letter case) gets "_1", "_2" ... appended.
+    static QStringList columnsForHeaders(const QStringList &headers);
+    /// Takes over the columns and failures of a load that has ended (the load thread keeps its own
+    /// while it runs).
+    void adoptLoad(const QStringList &columns, const QStringList &failures);
     QStringList inputColumns() const { return m_inputColumns; }
     /// The quoted, comma-separated input columns, as the create and insert statements use them.
     QString inputColumnList() const;
@@ -60,6 +100,9 @@ public:
     bool createInputTable(const QString &connection = QString());
     bool createFilteredTable(const QString &connection = QString());
     bool createTempResults(const QString &connection = QString());
+    /// Creates `input`, `filtered` and `tempResults` (in this order, each dropped first) with
+    /// `columns`, through `connection`: what a load thread does with the columns it keeps.
+    bool createDataTables(const QStringList &columns, const QString &connection);
 
     /// Column names of `input` in table order without `key`; empty when there is no `input`.
     QStringList getInputTableColumns();
@@ -80,13 +123,17 @@ public:
     int clearFilteredTable();
     /// The group rule: every key seen at least n times in `tempResults` goes into `filtered` once.
     void addToFilteredResults(int n);
+    /// Commits a transaction left open on the helper's connection; one of a WriteTransaction ends
+    /// where its owner says.
+    void commitOpenTransaction();
 
     /// Cleans the text columns of `filtered` ("text" or "tweet" in the name).
     void cleanFilteredTable(bool hashtags, bool urls, bool handles);
     /// Removes hashtags, web addresses and handles from a text value; other values pass unchanged.
     static QVariant applyCleaningTools(const QVariant &value, bool hashtags, bool urls, bool handles);
 
-    /// Removes every table, index and trigger, then compacts the file.
+    /// Removes every table, index and trigger, then compacts the file. With no other connection to
+    /// the file open (every worker stopped), a new empty file replaces it at once instead.
     void dropTables();
     /// Copies the working file, with every committed row, to `path`; false when it cannot.
     bool saveDatabaseCopy(const QString &path);
@@ -96,14 +143,34 @@ public:
     bool switchDB(const QString &path, QTableView *inputView, QTableView *filteredView);
 
     /// Loaders: fill `input` from files through the connection `connection` (a worker's own), in
-    /// transactions of TRANSACTION_MAX_SIZE rows, with progress through signalProgress and the row
-    /// total through signalTotalRows at the end. A file that cannot be read loses only itself.
+    /// transactions of at most TRANSACTION_MAX_SIZE rows and one batch time of the write gate, with
+    /// progress through signalProgress and the row total through signalTotalRows at the end. A file
+    /// that cannot be read loses only itself.
     void populateJSONLTable(const QStringList &files, const QStringList &headers, const QString &connection = QString());
     void populateBSONTable(const QStringList &files, const QStringList &headers, const QString &connection = QString());
     void populateExcelTable(const QStringList &files, const QString &connection = QString());
     void populateCSVTSVTable(const QStringList &files, const QString &format, const QString &connection = QString());
+    /// What one load needs and gives back; a load thread keeps its own, so that nothing of a running
+    /// load is shared with the GUI thread.
+    struct Load {
+        QString format;              ///< "json", "bson", "excel", "csv" or "tsv"
+        QStringList files;
+        QStringList headers;
+        QStringList columns;         ///< columnsForHeaders(headers)
+        QString connection;          ///< the load thread's own connection
+        const std::atomic<bool> *stop = nullptr; ///< ends the load early, keeping the rows written
+        QStringList failures;        ///< filled: "file (reason)" for each file that could not be read
+    };
+    /// Fills `input` by the loader of `load.format`.
+    void populate(Load &load);
     /// "file: reason" for each file that the last load could not read; read after the load ended.
     QStringList lastLoadFailures() const { return m_loadFailures; }
+
+    /// The gate every write to the working database passes, from any thread.
+    WriteGate &writeGate() { return m_writeGate; }
+    /// Tells the user, once per turn of the event loop however many writes were refused, that a
+    /// write could not be made (signalWarning). Any thread may call it.
+    void reportRefusedWrite();
 
     /// A read-only query model behind a sort proxy on `view`; returns the query model.
     QSqlQueryModel *attachSQLModelToTableView(QTableView *view);
@@ -123,6 +190,8 @@ public:
 signals:
     void signalProgress(double percent);
     void signalTotalRows(qint64 total);
+    /// A sentence for a warning box: a write the user asked for could not be made.
+    void signalWarning(const QString &text);
 
 private:
     using ReaderFactory = std::function<std::unique_ptr<RowReader>(const QString &file)>;
@@ -133,9 +202,11 @@ private:
         bool reportRejected = false; ///< a refused record is reported with its read attempt number
     };
 
-    void runInsertLoop(const QStringList &files, const LoopRules &rules, const ReaderFactory &makeReader,
-                       const QString &connection);
-    void loadFailed(const QString &file, const QString &reason);
+    void runInsertLoop(Load &load, const LoopRules &rules, const ReaderFactory &makeReader);
+    static void loadFailed(Load &load, const QString &file, const QString &reason);
+    Load loadOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
+                          const QString &connection) const;
+    static QString quotedList(const QStringList &columns);
 
     struct Pager {
         QPointer<QTableView> view;
@@ -145,13 +216,15 @@ private:
 
     bool openConnection();
     void closeConnection();
+    bool replaceByEmptyFile();
     QSqlDatabase connectionFor(const QString &connection) const;
-    bool createTable(const QString &table, const QString &keyDeclaration, const QString &connection);
+    bool createTable(const QString &table, const QString &keyDeclaration, const QStringList &columns,
+                     const QString &connection);
     QString showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit);
     bool tableExists(const QString &table);
     qint64 countRows(const QString &table, qint64 storedTotal);
     void cleanColumn(const QString &column, bool hashtags, bool urls, bool handles);
-    void commitOpenTransaction();
+    bool refusedForBusy(const QSqlQuery &query);
 
     QString m_databasePath;
     QString m_displayName;
@@ -165,4 +238,8 @@ private:
     std::atomic<qint64> m_inputRowsTotal{0};
     qint64 m_filteredRowsTotal = 0;
     QStringList m_loadFailures;
+    WriteGate m_writeGate;
+    std::atomic<bool> m_refusalPending{false};
+    int m_writeTransactions = 0; ///< open WriteTransactions on the helper's connection
+    quint64 m_failedStatements = 0; ///< statements on the helper's connection that failed
 };

@@ -2,6 +2,8 @@
 #include "database/SqlConnection.h"
 
 #include <QAtomicInteger>
+#include <QHash>
+#include <QMutex>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +16,19 @@
 
 namespace {
 QAtomicInteger<quint64> s_connectionCounter;
+QMutex s_openMutex;
+QHash<QString, int> s_open;
+QAtomicInt s_busyTimeoutMs(SqlConnection::DefaultBusyTimeoutMs);
+} // namespace
+
+int SqlConnection::busyTimeoutMs()
+{
+    return s_busyTimeoutMs.loadRelaxed();
+}
+
+void SqlConnection::setBusyTimeoutMs(int milliseconds)
+{
+    s_busyTimeoutMs.storeRelaxed(milliseconds);
 }
 
 SqlConnection::SqlConnection(const QString &databasePath, const QString &purpose)
@@ -22,6 +37,11 @@ SqlConnection::SqlConnection(const QString &databasePath, const QString &purpose
                  .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()))
                  .arg(s_connectionCounter.fetchAndAddRelaxed(1)))
 {
+    {
+        QMutexLocker locker(&s_openMutex);
+        ++s_open[databasePath];
+    }
+    m_databasePath = databasePath;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     db.setDatabaseName(databasePath);
     if (!openConfigured(db))
@@ -36,6 +56,15 @@ SqlConnection::~SqlConnection()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+    QMutexLocker locker(&s_openMutex);
+    if (--s_open[m_databasePath] <= 0)
+        s_open.remove(m_databasePath);
+}
+
+int SqlConnection::openConnections(const QString &databasePath)
+{
+    QMutexLocker locker(&s_openMutex);
+    return s_open.value(databasePath);
 }
 
 QSqlDatabase SqlConnection::database() const
@@ -50,7 +79,7 @@ bool SqlConnection::isOpen() const
 
 bool SqlConnection::openConfigured(QSqlDatabase &db)
 {
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs()));
     if (!db.open())
         return false;
     QSqlQuery query(db);

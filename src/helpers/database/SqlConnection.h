@@ -21,6 +21,9 @@ public:
     QString name() const { return m_name; }
     bool isOpen() const;
 
+    /// How many SqlConnections to `databasePath` are open now, in any thread.
+    static int openConnections(const QString &databasePath);
+
     /// Opens `db` with the settings that every connection to the working file shares: WAL so that
     /// readers and one writer go on together, NORMAL sync, and a busy time-out instead of failing.
     static bool openConfigured(QSqlDatabase &db);
@@ -29,8 +32,13 @@ public:
     /// The SQLite handle behind a Qt connection, for hot loops that bypass QtSql's per-value cost.
     static sqlite3 *handle(const QSqlDatabase &db);
 
-    static constexpr int BusyTimeoutMs = 30000;
+    /// How long a statement waits for SQLite's lock before it fails: the last guard behind the
+    /// write gate. Connections opened later take a new value; tests shorten it.
+    static int busyTimeoutMs();
+    static void setBusyTimeoutMs(int milliseconds);
+    static constexpr int DefaultBusyTimeoutMs = 30000;
 
 private:
     QString m_name;
+    QString m_databasePath;
 };

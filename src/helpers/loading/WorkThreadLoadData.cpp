@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "loading/WorkThreadLoadData.h"
 
+#include <QMetaObject>
+#include <QPointer>
+
 #include "database/DBHelper.h"
 #include "database/SqlConnection.h"
 
@@ -16,6 +19,13 @@ WorkThreadLoadData::WorkThreadLoadData(DBHelper *dBHelper, const QStringList &fi
 
 WorkThreadLoadData::~WorkThreadLoadData()
 {
+    stop();
+}
+
+void WorkThreadLoadData::stop()
+{
+    m_stop.store(true);
+    requestInterruption();
     wait();
 }
 
@@ -24,17 +34,24 @@ void WorkThreadLoadData::run()
     if (m_headers.isEmpty())
         return;
     SqlConnection connection(m_dBHelper->databasePath(), QStringLiteral("load"));
-    const QString name = connection.name();
-    m_dBHelper->setInputHeaders(m_headers);
-    m_dBHelper->createInputTable(name);
-    m_dBHelper->createFilteredTable(name);
-    m_dBHelper->createTempResults(name);
-    if (m_format == QLatin1String("json"))
-        m_dBHelper->populateJSONLTable(m_files, m_headers, name);
-    else if (m_format == QLatin1String("bson"))
-        m_dBHelper->populateBSONTable(m_files, m_headers, name);
-    else if (m_format == QLatin1String("excel"))
-        m_dBHelper->populateExcelTable(m_files, name);
-    else
-        m_dBHelper->populateCSVTSVTable(m_files, m_format, name);
+    DBHelper::Load load;
+    load.format = m_format;
+    load.files = m_files;
+    load.headers = m_headers;
+    load.columns = DBHelper::columnsForHeaders(m_headers);
+    load.connection = connection.name();
+    load.stop = &m_stop;
+    m_dBHelper->createDataTables(load.columns, load.connection);
+    m_dBHelper->populate(load);
+    if (m_stop.load())
+        return;
+    // Handed over on the helper's thread, before this thread's finished is handled there.
+    QPointer<DBHelper> helper(m_dBHelper);
+    QMetaObject::invokeMethod(
+        this,
+        [helper, columns = load.columns, failures = load.failures] {
+            if (helper)
+                helper->adoptLoad(columns, failures);
+        },
+        Qt::QueuedConnection);
 }

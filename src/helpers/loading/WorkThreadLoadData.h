@@ -5,11 +5,17 @@
 #include <QStringList>
 #include <QThread>
 
+#include <atomic>
+
 class DBHelper;
 
 /// One load on a thread of its own: opens its own connection to the working file, creates the three
 /// data tables for the headers and runs the loader of the format ("json", "bson", "excel", "csv",
-/// "tsv"). Destroying it waits for the load to end.
+/// "tsv"). Destroying it stops the load and waits for it.
+///
+/// The load keeps its columns and its failures to itself while it runs; when it has ended, it hands
+/// them to the helper on the helper's thread (through this object's event queue, so a load whose
+/// object is gone hands over nothing).
 class WorkThreadLoadData : public QThread
 {
     Q_OBJECT
@@ -19,6 +25,9 @@ public:
                        const QString &format = QStringLiteral("json"), QObject *parent = nullptr);
     ~WorkThreadLoadData() override;
 
+    /// Asks the load to end at its next check (within one batch) and waits for it.
+    void stop();
+
 protected:
     void run() override;
 
@@ -27,4 +36,5 @@ private:
     QStringList m_files;
     QStringList m_headers;
     QString m_format;
+    std::atomic<bool> m_stop{false};
 };

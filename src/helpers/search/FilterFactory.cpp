@@ -20,6 +20,7 @@
 #include "search/FilterTablePopulation.h"
 #include "search/IncludeList.h"
 #include "search/ListCellDecoder.h"
+#include "search/RunningTally.h"
 #include "NumberText.h"
 #include "database/SqlConnection.h"
 
@@ -126,6 +127,8 @@ FilterFactory::FilterFactory(DBHelper *dBHelper, const QString &dataType, const 
     , m_parentTableName(parentTableName)
     , m_inputTable(dBHelper->inputTable())
     , m_inputDataRowsTotal(dBHelper->inputRowsTotal())
+    , m_writeGate(&dBHelper->writeGate())
+    , m_runningTally(std::make_unique<RunningTally>())
     , m_includeList(std::make_unique<IncludeList>(dBHelper, dataType))
 {
     set_input_col_names();
@@ -142,6 +145,7 @@ QString FilterFactory::frequencyTableName() const
 {
     return m_uniqMainTableName + QStringLiteral("_freq");
 }
+
 
 QSqlQueryModel *FilterFactory::mainTableSQLModel() const
 {
@@ -160,25 +164,27 @@ void FilterFactory::set_input_col_names()
 bool FilterFactory::create_unique_table(bool temp)
 {
     m_uniqMainTableName = newTableName('a');
+    m_mainTableOffset = 0;
+    m_uniqMainTableNamePageRows = 0;
     const QString create = temp ? QStringLiteral("CREATE TEMP TABLE") : QStringLiteral("CREATE TABLE");
     QStringList columns;
     for (const QString &column : std::as_const(m_inputColNames))
         columns << SqlConnection::quote(column);
-    const QString table = SqlConnection::quote(m_uniqMainTableName);
-    const QString frequencies = SqlConnection::quote(frequencyTableName());
-    m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
-    m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(frequencies));
-    const bool filterMade =
-        m_dBHelper->executeQuery(QStringLiteral("%1 %2 (%3)").arg(create, table, columns.join(QLatin1String(", "))))
-            .isActive();
-    const bool frequenciesMade =
-        m_dBHelper
-            ->executeQuery(QStringLiteral("%1 %2 (\"rank\" INTEGER PRIMARY KEY, \"value\", \"Freq\" INTEGER)")
-                               .arg(create, frequencies))
-            .isActive();
-    m_mainTableOffset = 0;
-    m_uniqMainTableNamePageRows = 0;
-    return filterMade && frequenciesMade;
+    // The filter table and its ranked frequency list.
+    const std::pair<QString, QString> tables[] = {
+        {m_uniqMainTableName, columns.join(QLatin1String(", "))},
+        {frequencyTableName(), QStringLiteral("\"rank\" INTEGER PRIMARY KEY, \"value\", \"Freq\" INTEGER")},
+    };
+    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    if (!transaction)
+        return false;
+    bool made = true;
+    for (const auto &[name, declared] : tables) {
+        const QString table = SqlConnection::quote(name);
+        m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
+        made = m_dBHelper->executeQuery(QStringLiteral("%1 %2 (%3)").arg(create, table, declared)).isActive() && made;
+    }
+    return made && transaction.commit();
 }
 
 void FilterFactory::attach_sqlmodel_to_table_view(QTableView *tableView)
@@ -231,7 +237,7 @@ void FilterFactory::populate_filter_table(const QList<SearchPattern> &regexSearc
 {
     setSearch(regexSearchPatterns, regexSearchType, searchLogic);
     TextScratch scratch;
-    scratch.column = filterColumnIndex();
+    scratch.column = FilterTablePopulation::FilterValueColumn;
     populate([&](FilterTablePopulation &population, sqlite3_stmt *row) { textRowStep(population, row, reset, scratch); },
              stop);
 }
@@ -240,20 +246,30 @@ bool FilterFactory::populate(const PopulationStep &step, const std::atomic<bool>
 {
     SqlConnection connection(m_databasePath, QStringLiteral("filter"));
     sqlite3 *db = connectionHandle(connection);
-    clearFrequencyTable(db);
-    FilterTablePopulation population(db, m_inputTable, m_uniqMainTableName, m_inputColNames, filterColumnIndex(),
-                                     m_inputDataRowsTotal);
+    const FilterTablePopulation::Tables tables{m_inputTable, m_uniqMainTableName, {frequencyTableName()}};
+    FilterTablePopulation population(db, *m_writeGate, tables, m_inputColNames, filterColumnIndex(),
+                                     m_inputDataRowsTotal, m_runningTally.get());
     const auto rowStep = [&](sqlite3_stmt *row) { step(population, row); };
     const auto progress = [this](double percent) { emit signalProgress(percent); };
-    const bool read = population.run(rowStep, progress, stop);
+    // Once the tables are empty, pages are read from the running tally: what the batches committed.
+    const auto committed = [this] {
+        m_uniqMainTableNamePageRows = m_runningTally->distinct();
+        m_populating = true;
+    };
+    const bool read = population.run(rowStep, progress, stop, committed);
     m_mainTableRowsTotal = population.written();
-    if (!read) {
-        // Nothing could be read: the table stays empty and no total is sent.
-        m_uniqMainTableNamePageRows = 0;
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    if (population.refused())
+        reportRefusedWrite();
+    if (!read || stopped() || population.refused()) {
+        // Nothing could be read, or the search was stopped or refused: no total is sent. A stopped
+        // search's tables are about to go, and a refused one shows what its batches committed.
+        m_populating = false;
+        if (!read)
+            m_uniqMainTableNamePageRows = 0;
         return false;
     }
-    finishPopulation(db);
-    return true;
+    return finishPopulation(db, population, stop);
 }
 
 void FilterFactory::populate_filter_table_with_count(qint64 countMin, qint64 countMax, bool reset,
@@ -262,7 +278,7 @@ void FilterFactory::populate_filter_table_with_count(qint64 countMin, qint64 cou
     m_countMin = countMin;
     m_countMax = countMax;
     m_maximumCount = 0;
-    const int column = filterColumnIndex();
+    const int column = FilterTablePopulation::FilterValueColumn;
     const bool read = populate(
         [&](FilterTablePopulation &population, sqlite3_stmt *row) { countRowStep(population, row, column, reset); },
         stop);
@@ -298,7 +314,7 @@ void FilterFactory::populate_filter_table_with_date(const QDateTime &dateTimeFro
     // One day for the whole search: texts without a date all read as the same day.
     m_dateParser = DateTimeParser();
     DateScratch scratch;
-    scratch.column = filterColumnIndex();
+    scratch.column = FilterTablePopulation::FilterValueColumn;
     populate([&](FilterTablePopulation &population, sqlite3_stmt *row) { dateRowStep(population, row, reset, scratch); },
              stop);
 }
@@ -452,49 +468,117 @@ void FilterFactory::textRowStep(FilterTablePopulation &population, sqlite3_stmt 
     }
 }
 
-bool FilterFactory::clearFrequencyTable(sqlite3 *db)
+bool FilterFactory::finishPopulation(sqlite3 *db, FilterTablePopulation &population, const std::atomic<bool> *stop)
 {
-    const QString table = SqlConnection::quote(frequencyTableName());
-    return FilterTablePopulation::execute(db, QStringLiteral("DELETE FROM %1").arg(table));
-}
-
-void FilterFactory::finishPopulation(sqlite3 *db)
-{
-    // Counted once here, so that paging reads a page by rank instead of grouping the table per page.
-    // Equal counts are ranked by value, so every page is the same each time it is shown.
+    // Counted and ranked once here, so that paging reads a page by rank instead of grouping the
+    // table per page. Equal counts are ranked by value, so every page is the same each time it is
+    // shown. The counting and sorting run on a connection of its own that only reads, outside the
+    // write gate; the ranked rows are written in batches of the gate, their ranks numbered here.
+    SqlConnection readerConnection(m_databasePath, QStringLiteral("filter-rank"));
+    sqlite3 *reader = connectionHandle(readerConnection);
     const QString column = SqlConnection::quote(m_dataType);
-    const bool begun = FilterTablePopulation::execute(db, QStringLiteral("begin immediate"));
-    clearFrequencyTable(db);
-    FilterTablePopulation::execute(
-        db, QStringLiteral("INSERT INTO %1 (\"value\", \"Freq\") SELECT %2, COUNT(*) FROM %3 GROUP BY %2 "
-                           "ORDER BY COUNT(*) DESC, %2")
-                .arg(SqlConnection::quote(frequencyTableName()), column, SqlConnection::quote(m_uniqMainTableName)));
-    if (begun)
+    const QString sorted = QStringLiteral("SELECT %1, COUNT(*) FROM main.%2 GROUP BY %1 ORDER BY COUNT(*) DESC, %1")
+                               .arg(column, SqlConnection::quote(m_uniqMainTableName));
+    const QString insert = QStringLiteral("INSERT INTO main.%1 (\"rank\", \"value\", \"Freq\") VALUES (?, ?, ?)")
+                               .arg(SqlConnection::quote(frequencyTableName()));
+    sqlite3_stmt *read = nullptr;
+    sqlite3_stmt *write = nullptr;
+    const auto finish = [&](bool ok) {
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+        m_populating = false;
+        return ok;
+    };
+    // A stop raised during the sort interrupts it.
+    if (reader && stop) {
+        sqlite3_progress_handler(
+            reader, 10000,
+            [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load(std::memory_order_relaxed) ? 1 : 0; },
+            const_cast<std::atomic<bool> *>(stop));
+    }
+    if (!reader || sqlite3_prepare_v2(reader, sorted.toUtf8().constData(), -1, &read, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(db, insert.toUtf8().constData(), -1, &write, nullptr) != SQLITE_OK) {
+        Console::line(QStringLiteral("SQL error executeQuery from %1").arg(reader ? sorted : insert));
+        return finish(false);
+    }
+    WriteGate::Batches batches(*m_writeGate, stop);
+    qint64 rank = 0;
+    bool open = false;
+    bool refused = false;
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        if (!open) {
+            if (!batches.next())
+                break;
+            if (!FilterTablePopulation::execute(db, QStringLiteral("begin immediate"))) {
+                refused = true;
+                break;
+            }
+            open = true;
+        }
+        sqlite3_bind_int64(write, 1, ++rank);
+        sqlite3_bind_value(write, 2, sqlite3_column_value(read, 0));
+        sqlite3_bind_value(write, 3, sqlite3_column_value(read, 1));
+        if (sqlite3_step(write) != SQLITE_DONE)
+            Console::line(QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_reset(write);
+        if ((rank & 63) == 0 && batches.due()) {
+            FilterTablePopulation::execute(db, QStringLiteral("commit"));
+            open = false;
+            batches.release();
+            population.checkpoint();
+        }
+    }
+    if (open)
         FilterTablePopulation::execute(db, QStringLiteral("commit"));
-    m_uniqMainTableNamePageRows = countFrequencyRows(db);
-    emit signalTotalRows(m_uniqMainTableNamePageRows.load());
+    batches.release();
+    if (refused)
+        reportRefusedWrite();
+    if (refused || (stop && stop->load(std::memory_order_relaxed)))
+        return finish(false);
+    m_uniqMainTableNamePageRows = rank;
+    finish(true);
+    emit signalTotalRows(rank);
+    // The last search's rows, set aside when this one began, go now that the list is shown.
+    population.dropSetAside(stop);
+    return true;
 }
 
-qint64 FilterFactory::countFrequencyRows(sqlite3 *db) const
+void FilterFactory::reportRefusedWrite()
 {
-    const QByteArray statement =
-        QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlConnection::quote(frequencyTableName())).toUtf8();
-    sqlite3_stmt *query = nullptr;
-    qint64 count = 0;
-    if (sqlite3_prepare_v2(db, statement.constData(), -1, &query, nullptr) == SQLITE_OK
-        && sqlite3_step(query) == SQLITE_ROW)
-        count = sqlite3_column_int64(query, 0);
-    else
-        Console::line(QStringLiteral("died at SELECT COUNT(*)"));
-    sqlite3_finalize(query);
-    return count;
+    if (DBHelper *helper = m_dBHelper.data())
+        helper->reportRefusedWrite();
+}
+
+qint64 FilterFactory::countFrequencyRows() const
+{
+    if (m_populating.load())
+        return m_runningTally->distinct();
+    QSqlQuery query = m_dBHelper->executeQuery(
+        QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlConnection::quote(frequencyTableName())));
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+QString FilterFactory::runningPageStatement(int limit) const
+{
+    // The page's rows of the running tally, looked up by row number in the filter table; the
+    // numbers are integers of our own, written into the statement.
+    const std::vector<RunningTally::PageRow> rows = m_runningTally->page(m_mainTableOffset, limit);
+    const QString column = SqlConnection::quote(m_dataType);
+    if (rows.empty())
+        return QStringLiteral("SELECT NULL AS %1, NULL AS \"Freq\" WHERE 0").arg(column);
+    QStringList values;
+    values.reserve(qsizetype(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i)
+        values << QStringLiteral("(%1, %2, %3)").arg(rows[i].row).arg(rows[i].count).arg(i);
+    // CROSS JOIN keeps the page's few rows as the outer loop: one lookup each, never a scan.
+    return QStringLiteral("SELECT f.%1 AS %1, v.column2 AS \"Freq\" FROM (VALUES %2) AS v "
+                          "CROSS JOIN main.%3 AS f ON f.rowid = v.column1 ORDER BY v.column3")
+        .arg(column, values.join(QLatin1String(", ")), SqlConnection::quote(m_uniqMainTableName));
 }
 
 qint64 FilterFactory::getTotalMainTablePageRows()
 {
-    QSqlQuery query = m_dBHelper->executeQuery(
-        QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlConnection::quote(frequencyTableName())));
-    m_uniqMainTableNamePageRows = query.next() ? query.value(0).toLongLong() : 0;
+    m_uniqMainTableNamePageRows = countFrequencyRows();
     return m_uniqMainTableNamePageRows.load();
 }
 
@@ -512,11 +596,16 @@ QString FilterFactory::show_table_view(const QString &nav, int limit)
         return QStringLiteral("0");
     if (m_mainTableView)
         m_mainTableView->setSortingEnabled(false);
-    const QString statement = QStringLiteral("SELECT \"value\" AS %1, \"Freq\" FROM %2 WHERE \"rank\" > %3 "
-                                             "ORDER BY \"rank\" LIMIT %4")
-                                  .arg(SqlConnection::quote(m_dataType), SqlConnection::quote(frequencyTableName()))
-                                  .arg(m_mainTableOffset)
-                                  .arg(qMax(0, limit));
+    // While a search runs its ranks do not exist yet: its page comes from the running tally of the
+    // batches committed so far.
+    const QString statement =
+        m_populating.load()
+            ? runningPageStatement(qMax(0, limit))
+            : QStringLiteral("SELECT \"value\" AS %1, \"Freq\" FROM %2 WHERE \"rank\" > %3 "
+                             "ORDER BY \"rank\" LIMIT %4")
+                  .arg(SqlConnection::quote(m_dataType), SqlConnection::quote(frequencyTableName()))
+                  .arg(m_mainTableOffset)
+                  .arg(qMax(0, limit));
     const int rows = m_dBHelper->executeSQLModelQuery(statement, m_mainTableSQLModel);
     if (m_mainTableView)
         m_mainTableView->setSortingEnabled(true);
@@ -531,20 +620,19 @@ QString FilterFactory::showMainTableView(const QString &nav, int limit)
 void FilterFactory::output_results(bool clearTable)
 {
     const QString tempResults = SqlConnection::quote(m_dBHelper->tempResults());
-    if (clearTable)
-        m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(tempResults));
     QStringList columns;
     for (const QString &column : std::as_const(m_inputColNames))
         columns << SqlConnection::quote(column);
     const QString list = columns.join(QLatin1String(", "));
+    // The emptying and the append as one write: a refused one leaves tempResults as it was. The
+    // filter table gives what its search has committed.
+    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    if (!transaction)
+        return;
+    if (clearTable)
+        m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(tempResults));
     m_dBHelper->executeQuery(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
                                  .arg(tempResults, list, SqlConnection::quote(m_uniqMainTableName)));
-    commitOpenTransaction();
-}
-
-void FilterFactory::commitOpenTransaction()
-{
-    sqlite3 *db = SqlConnection::handle(m_dBHelper->database());
-    if (db && sqlite3_get_autocommit(db) == 0)
-        m_dBHelper->executeQuery(QStringLiteral("commit"));
+    transaction.commit();
+    m_dBHelper->commitOpenTransaction();
 }

@@ -22,6 +22,8 @@
 
 class DBHelper;
 class FilterTablePopulation;
+class RunningTally;
+class WriteGate;
 class IncludeList;
 class QDateTime;
 class QSqlQueryModel;
@@ -36,8 +38,10 @@ struct sqlite3_stmt;
 ///
 /// A population runs in whatever thread calls it, on a connection of its own opened there; it never
 /// touches the DBHelper connection and talks back only through signals. Every other operation belongs
-/// to the GUI thread. Once a population ends, its frequency list is aggregated into a table of value,
-/// count and rank, so that any page is read by rank, however deep.
+/// to the GUI thread. Each batch a population commits adds its values to a running tally in memory,
+/// from which the pages of a running search are read; once the population ends, its values are
+/// counted and ranked into a table of rank, value and count, so that any page is read by rank,
+/// however deep. Every write passes the helper's write gate.
 class FilterFactory : public QObject
 {
     Q_OBJECT
@@ -60,7 +64,8 @@ public:
     void attach_sqlmodel_to_table_view_with_date_proxy(QTableView *tableView);
 
     /// The text search: fills the filter table with the rows (or list items) whose value passes, then
-    /// aggregates the frequency list and sends its size. `stop` may end the pass early.
+    /// ranks the frequency list and sends its size. A raised `stop` ends the search at once, within
+    /// one batch, and nothing is sent: the search's tables are about to go.
     void populate_filter_table(const QList<SearchPattern> &regexSearchPatterns, const QString &regexSearchType,
                                const QString &searchLogic, bool reset, const std::atomic<bool> *stop = nullptr);
     /// Sets the patterns, their type and the logic that parseValue and test_for_NOT apply.
@@ -132,8 +137,11 @@ public:
     QStringList inputColNames() const { return m_inputColNames; }
     /// The filter table.
     QString uniqMainTableName() const { return m_uniqMainTableName; }
-    /// The table of the aggregated frequency list: rank, value, count.
+    /// The table of the ranked frequency list of the last finished search: rank, value, count.
     QString frequencyTableName() const;
+    /// True from the moment a search has emptied its tables until its list is ranked (or it ends
+    /// otherwise): pages then come from the running tally of its committed batches.
+    bool isPopulating() const { return m_populating.load(); }
     /// The input row total when the factory was built: the scale of progress.
     qint64 inputDataRowsTotal() const { return m_inputDataRowsTotal; }
     /// The offset of the frequency list's current page.
@@ -187,11 +195,11 @@ private:
     void countRowStep(FilterTablePopulation &population, sqlite3_stmt *row, int column, bool reset);
     void dateRowStep(FilterTablePopulation &population, sqlite3_stmt *row, bool reset, DateScratch &scratch);
     bool dateInRange(const DateTimeParser::Result &parsed, bool reset) const;
-    bool clearFrequencyTable(sqlite3 *db);
-    void finishPopulation(sqlite3 *db);
-    qint64 countFrequencyRows(sqlite3 *db) const;
+    bool finishPopulation(sqlite3 *db, FilterTablePopulation &population, const std::atomic<bool> *stop);
+    qint64 countFrequencyRows() const;
+    QString runningPageStatement(int limit) const;
     void textRowStep(FilterTablePopulation &population, sqlite3_stmt *row, bool reset, TextScratch &scratch);
-    void commitOpenTransaction();
+    void reportRefusedWrite();
 
     QPointer<DBHelper> m_dBHelper;
     QString m_databasePath;
@@ -204,6 +212,9 @@ private:
     qint64 m_mainTableOffset = 0;
     std::atomic<qint64> m_mainTableRowsTotal{0};
     std::atomic<qint64> m_uniqMainTableNamePageRows{0};
+    std::atomic<bool> m_populating{false};
+    WriteGate *m_writeGate = nullptr;
+    std::unique_ptr<RunningTally> m_runningTally;
     QPointer<QTableView> m_mainTableView;
     QPointer<QSqlQueryModel> m_mainTableSQLModel;
     QList<SearchPattern> m_regexSearchPatterns;

@@ -3,11 +3,17 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "Console.h"
 #include "Global.h"
 #include "database/SqlConnection.h"
+#include "database/WalCheckpointer.h"
+#include "database/WriteGate.h"
+#include "search/RunningTally.h"
 #include "loading/StepTracker.h"
 
 struct FilterTablePopulation::Statement {
@@ -48,17 +54,21 @@ bool bindCell(sqlite3_stmt *statement, int index, const CellValue &cell)
 
 } // namespace
 
-FilterTablePopulation::FilterTablePopulation(sqlite3 *db, const QString &inputTable, const QString &filterTable,
-                                             const QStringList &columns, int filterColumn, qint64 inputRowsTotal)
+FilterTablePopulation::FilterTablePopulation(sqlite3 *db, WriteGate &gate, const Tables &tables,
+                                             const QStringList &columns, int filterColumn, qint64 inputRowsTotal,
+                                             RunningTally *tally)
     : m_db(db)
-    , m_inputTable(inputTable)
-    , m_filterTable(filterTable)
+    , m_gate(gate)
+    , m_tables(tables)
     , m_columns(columns)
     , m_filterColumn(filterColumn)
     , m_keyColumn(int(columns.indexOf(QStringLiteral("key"))))
     , m_inputRowsTotal(inputRowsTotal)
     , m_select(std::make_unique<Statement>())
     , m_insert(std::make_unique<Statement>())
+    , m_insertWith(std::make_unique<Statement>())
+    , m_tally(tally)
+    , m_checkpointer(std::make_unique<WalCheckpointer>(db))
 {
 }
 
@@ -78,90 +88,297 @@ bool FilterTablePopulation::execute(sqlite3 *db, const QString &statement)
 
 bool FilterTablePopulation::prepare()
 {
-    // Key order is the stored order; reading from the last key seen lets every transaction end
-    // its read before it commits and pick up where it stopped.
-    const QString select = QStringLiteral("SELECT %1 FROM %2 WHERE \"key\" > ? ORDER BY \"key\"")
-                               .arg(quotedList(m_columns), SqlConnection::quote(m_inputTable));
-    QStringList marks;
-    for (int i = 0; i < m_columns.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(SqlConnection::quote(m_filterTable), quotedList(m_columns),
-                                    marks.join(QLatin1String(", ")));
+    const QString input = QStringLiteral("main.") + SqlConnection::quote(m_tables.input);
     if (m_keyColumn < 0 || m_filterColumn < 0 || m_filterColumn >= m_columns.size()) {
-        Console::line(QStringLiteral("SQL error executeQuery from %1").arg(select));
+        Console::line(QStringLiteral("SQL error executeQuery from SELECT %1 FROM %2").arg(quotedList(m_columns), input));
         return false;
     }
-    if (sqlite3_prepare_v2(m_db, select.toUtf8().constData(), -1, &m_select->handle, nullptr) != SQLITE_OK) {
-        reportFailure(m_db, select);
-        return false;
-    }
-    if (sqlite3_prepare_v2(m_db, insert.toUtf8().constData(), -1, &m_insert->handle, nullptr) != SQLITE_OK) {
-        reportFailure(m_db, insert);
-        return false;
+    const QString columns = quotedList(m_columns);
+    // The columns of a kept list item's row: its own item in place of the list.
+    QStringList replaced;
+    for (int i = 0; i < m_columns.size(); ++i)
+        replaced << (i == m_filterColumn ? QStringLiteral("?2") : SqlConnection::quote(m_columns.at(i)));
+    const QString filter = QStringLiteral("main.") + SqlConnection::quote(m_tables.filter);
+    const std::pair<Statement *, QString> statements[] = {
+        // Key order is the stored order; reading from the last key seen lets every batch end its
+        // read before it writes and pick up where it stopped. Only the key and the filter value
+        // are read for every row; a kept row is copied whole by its key.
+        {m_select.get(), QStringLiteral("SELECT \"key\", %1 FROM %2 WHERE \"key\" > ? ORDER BY \"key\"")
+                             .arg(SqlConnection::quote(m_columns.at(m_filterColumn)), input)},
+        {m_insert.get(), QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" = ?1")
+                             .arg(filter, columns, input)},
+        {m_insertWith.get(), QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE \"key\" = ?1")
+                                 .arg(filter, columns, replaced.join(QLatin1String(", ")), input)},
+    };
+    for (const auto &[statement, text] : statements) {
+        if (sqlite3_prepare_v2(m_db, text.toUtf8().constData(), -1, &statement->handle, nullptr) != SQLITE_OK) {
+            reportFailure(m_db, text);
+            return false;
+        }
     }
     return true;
 }
 
-bool FilterTablePopulation::run(const RowStep &step, const Progress &progress, const std::atomic<bool> *stop)
+namespace {
+
+// The name under which a table's rows of the last search wait for their removal.
+QString setAsideName(const QString &table)
+{
+    return table + QStringLiteral("_old");
+}
+
+} // namespace
+
+bool FilterTablePopulation::queryText(const QString &statement, const QString &bound, QString *text)
+{
+    Statement query;
+    if (sqlite3_prepare_v2(m_db, statement.toUtf8().constData(), -1, &query.handle, nullptr) != SQLITE_OK) {
+        reportFailure(m_db, statement);
+        return false;
+    }
+    const QByteArray value = bound.toUtf8();
+    if (!bound.isNull())
+        sqlite3_bind_text(query.handle, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(query.handle) != SQLITE_ROW)
+        return false;
+    if (text)
+        *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query.handle, 0)));
+    return true;
+}
+
+bool FilterTablePopulation::clearTables(const std::atomic<bool> *stop)
+{
+    // What a stopped search set aside and left goes first.
+    if (!dropSetAside(stop))
+        return false;
+    // Emptying a large table takes SQLite seconds (it visits every page), and emptying it in parts
+    // would show readers a mix of two searches. So a table that holds rows is set aside under
+    // another name and a new empty one, made as the old one was, takes its name: one short write.
+    // The old rows are removed in batches once the search is done (dropSetAside).
+    WriteGate::Hold hold(m_gate, WriteGate::Milliseconds(-1), stop);
+    if (!hold || !execute(m_db, QStringLiteral("begin immediate")))
+        return false;
+    for (const QString &table : QStringList{m_tables.filter} + m_tables.alsoCleared) {
+        const QString quoted = QStringLiteral("main.") + SqlConnection::quote(table);
+        if (!queryText(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted), QString(), nullptr))
+            continue;
+        QString schema;
+        if (!queryText(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?"), table,
+                       &schema)
+            || !execute(m_db, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted, SqlConnection::quote(setAsideName(table))))
+            || !execute(m_db, schema)) {
+            execute(m_db, QStringLiteral("rollback"));
+            return false;
+        }
+    }
+    return execute(m_db, QStringLiteral("commit"));
+}
+
+bool FilterTablePopulation::dropSetAside(const std::atomic<bool> *stop)
+{
+    for (const QString &table : QStringList{m_tables.filter} + m_tables.alsoCleared) {
+        const QString old = setAsideName(table);
+        if (!queryText(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?"), old,
+                       nullptr))
+            continue;
+        // Emptied in batches, the table is then dropped at once.
+        if (!emptyTable(old, stop))
+            return false;
+        WriteGate::Hold hold(m_gate, WriteGate::Milliseconds(-1), stop);
+        if (!hold || !execute(m_db, QStringLiteral("DROP TABLE main.%1").arg(SqlConnection::quote(old))))
+            return false;
+    }
+    return true;
+}
+
+bool FilterTablePopulation::emptyTable(const QString &table, const std::atomic<bool> *stop)
+{
+    // In batches of the gate, a range of row numbers at a time.
+    const QString quoted = QStringLiteral("main.") + SqlConnection::quote(table);
+    Statement bounds;
+    Statement erase;
+    const QString boundsText = QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(quoted);
+    const QString eraseText = QStringLiteral("DELETE FROM %1 WHERE rowid < ?").arg(quoted);
+    if (sqlite3_prepare_v2(m_db, boundsText.toUtf8().constData(), -1, &bounds.handle, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(m_db, eraseText.toUtf8().constData(), -1, &erase.handle, nullptr) != SQLITE_OK) {
+        reportFailure(m_db, boundsText);
+        return false;
+    }
+    if (sqlite3_step(bounds.handle) != SQLITE_ROW || sqlite3_column_type(bounds.handle, 0) == SQLITE_NULL)
+        return true;
+    const sqlite3_int64 first = sqlite3_column_int64(bounds.handle, 0);
+    const sqlite3_int64 last = sqlite3_column_int64(bounds.handle, 1);
+    sqlite3_reset(bounds.handle);
+    constexpr sqlite3_int64 chunk = 2000;
+    WriteGate::Batches batches(m_gate, stop);
+    bool open = false;
+    for (sqlite3_int64 below = first + chunk;; below += chunk) {
+        if (!open) {
+            if (!batches.next())
+                return false;
+            if (!execute(m_db, QStringLiteral("begin immediate")))
+                return false;
+            open = true;
+        }
+        sqlite3_bind_int64(erase.handle, 1, below);
+        if (!stepStatement(erase)) {
+            execute(m_db, QStringLiteral("rollback"));
+            return false;
+        }
+        const bool done = below > last;
+        if (done || batches.due()) {
+            if (!execute(m_db, QStringLiteral("commit"))) {
+                execute(m_db, QStringLiteral("rollback"));
+                return false;
+            }
+            open = false;
+            batches.release();
+            m_checkpointer->checkpoint();
+        }
+        if (done)
+            return true;
+    }
+}
+
+bool FilterTablePopulation::run(const RowStep &step, const Progress &progress, const std::atomic<bool> *stop,
+                                const Committed &committed)
 {
     m_written = 0;
+    m_refused = false;
     m_lastKey = std::numeric_limits<qint64>::min();
     m_tracker = std::make_unique<StepTracker>(QStringList(), m_inputRowsTotal);
-    if (!m_db || !execute(m_db, QStringLiteral("DELETE FROM %1").arg(SqlConnection::quote(m_filterTable))))
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
+    if (!m_db)
         return false;
+    if (!clearTables(stop)) {
+        m_refused = !stopped();
+        return false;
+    }
+    if (m_tally)
+        m_tally->clear();
+    if (committed)
+        committed();
     if (!prepare())
         return false;
-    while (runTransaction(step, progress, stop)) {
+    for (bool more = true; more;) {
+        if (!readBatch(step, progress, stop, more))
+            return false;
+        if (stopped())
+            return true;
+        if (!writeBatch(stop, committed)) {
+            m_refused = !stopped();
+            return true;
+        }
     }
     return true;
 }
 
-bool FilterTablePopulation::beginTransaction()
+bool FilterTablePopulation::stepStatement(Statement &statement)
 {
-    m_writtenInTransaction = 0;
-    m_readInTransaction = 0;
-    // The write lock first, waiting through the busy time-out while another search commits; the
-    // read that follows then sees the newest snapshot and the inserts cannot hit a stale one.
-    return execute(m_db, QStringLiteral("begin immediate"));
+    const int rc = sqlite3_step(statement.handle);
+    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    if (!ok)
+        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(statement.handle)));
+    sqlite3_reset(statement.handle);
+    return ok;
 }
 
-void FilterTablePopulation::commitTransaction()
+bool FilterTablePopulation::readBatch(const RowStep &step, const Progress &progress, const std::atomic<bool> *stop,
+                                      bool &more)
 {
-    execute(m_db, QStringLiteral("commit"));
-}
-
-bool FilterTablePopulation::runTransaction(const RowStep &step, const Progress &progress,
-                                           const std::atomic<bool> *stop)
-{
-    if (!beginTransaction())
-        return false;
-    // A transaction ends after TRANSACTION_MAX_SIZE written rows, and also after as many rows read,
-    // so that a search keeping few rows never holds the write lock for its whole pass.
-    const qint64 batch = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
-    sqlite3_stmt *row = m_select->handle;
-    sqlite3_bind_int64(row, 1, m_lastKey);
+    more = false;
+    m_kept.clear();
+    // A batch reads for about one batch time of the gate, and at most TRANSACTION_MAX_SIZE rows
+    // read or kept.
+    const size_t cap = size_t(qMax(1, Global::General::TRANSACTION_MAX_SIZE));
+    const auto batchTime = m_gate.batchTime();
+    const auto started = std::chrono::steady_clock::now();
+    m_row = m_select->handle;
+    sqlite3_bind_int64(m_row, 1, m_lastKey);
+    size_t read = 0;
     int rc = SQLITE_ROW;
-    bool more = false;
-    while ((rc = sqlite3_step(row)) == SQLITE_ROW) {
-        m_lastKey = sqlite3_column_int64(row, m_keyColumn);
-        ++m_readInTransaction;
-        if (sqlite3_column_type(row, m_filterColumn) != SQLITE_NULL) {
-            step(row);
+    bool readAny = false;
+    while ((rc = sqlite3_step(m_row)) == SQLITE_ROW) {
+        readAny = true;
+        m_lastKey = sqlite3_column_int64(m_row, 0);
+        ++read;
+        if (sqlite3_column_type(m_row, FilterValueColumn) != SQLITE_NULL) {
+            step(m_row);
             advanceProgress(progress);
         }
         if (stop && stop->load(std::memory_order_relaxed))
             break;
-        if (m_writtenInTransaction >= batch || m_readInTransaction >= batch) {
+        if (m_kept.size() >= cap || read >= cap
+            || ((read & 31) == 0 && std::chrono::steady_clock::now() - started >= batchTime)) {
             more = true;
             break;
         }
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(row)));
-    sqlite3_reset(row);
-    commitTransaction();
-    return more;
+    const bool failed = rc != SQLITE_ROW && rc != SQLITE_DONE;
+    if (failed)
+        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_row)));
+    // The read ends before any write: the write transaction then sees the newest snapshot.
+    sqlite3_reset(m_row);
+    m_row = nullptr;
+    // An input that cannot be read at all leaves the tables empty; one that fails later keeps
+    // what was read before.
+    return !failed || readAny || m_lastKey != std::numeric_limits<qint64>::min();
+}
+
+bool FilterTablePopulation::writeBatch(const std::atomic<bool> *stop, const Committed &committed)
+{
+    WriteGate::Batches batches(m_gate, stop);
+    std::vector<RunningTally::Kept> tallied;
+    for (size_t next = 0; next < m_kept.size();) {
+        if (!batches.next())
+            return false;
+        // The write lock, waiting through the busy time-out if someone outside the gate holds it.
+        if (!execute(m_db, QStringLiteral("begin immediate")))
+            return false;
+        tallied.clear();
+        for (; next < m_kept.size(); ++next) {
+            const Kept &kept = m_kept[next];
+            sqlite3_stmt *insert = kept.replaced ? m_insertWith->handle : m_insert->handle;
+            sqlite3_bind_int64(insert, 1, kept.key);
+            if (kept.replaced)
+                bindCell(insert, 2, kept.item);
+            // A refused row is reported and skipped; the search goes on.
+            if (sqlite3_step(insert) == SQLITE_DONE && sqlite3_changes(m_db) > 0) {
+                tallied.push_back({kept.hash, sqlite3_last_insert_rowid(m_db)});
+            } else {
+                reportFailure(m_db, QString::fromUtf8(sqlite3_sql(insert)));
+                --m_written;
+            }
+            sqlite3_reset(insert);
+            if ((next & 63) == 63) {
+                // A stopped search's rows are about to go: nothing more is written.
+                if (stop && stop->load(std::memory_order_relaxed)) {
+                    execute(m_db, QStringLiteral("rollback"));
+                    return false;
+                }
+                if (batches.due()) {
+                    ++next;
+                    break;
+                }
+            }
+        }
+        if (!execute(m_db, QStringLiteral("commit"))) {
+            execute(m_db, QStringLiteral("rollback"));
+            return false;
+        }
+        batches.release();
+        m_checkpointer->checkpoint();
+        if (m_tally)
+            m_tally->add(tallied);
+        if (committed)
+            committed();
+    }
+    return true;
+}
+
+void FilterTablePopulation::checkpoint()
+{
+    m_checkpointer->checkpoint();
 }
 
 void FilterTablePopulation::advanceProgress(const Progress &progress)
@@ -176,32 +393,12 @@ void FilterTablePopulation::advanceProgress(const Progress &progress)
 
 void FilterTablePopulation::insertRow()
 {
-    sqlite3_stmt *row = m_select->handle;
-    for (int c = 0; c < m_columns.size(); ++c)
-        sqlite3_bind_value(m_insert->handle, c + 1, sqlite3_column_value(row, c));
-    executeInsert();
+    m_kept.push_back({m_lastKey, false, CellValue(), RunningTally::hashOf(m_row, FilterValueColumn)});
+    ++m_written;
 }
 
 void FilterTablePopulation::insertRowWith(const CellValue &filterValue)
 {
-    sqlite3_stmt *row = m_select->handle;
-    for (int c = 0; c < m_columns.size(); ++c) {
-        if (c == m_filterColumn)
-            bindCell(m_insert->handle, c + 1, filterValue);
-        else
-            sqlite3_bind_value(m_insert->handle, c + 1, sqlite3_column_value(row, c));
-    }
-    executeInsert();
-}
-
-void FilterTablePopulation::executeInsert()
-{
-    // A refused row is reported and skipped; the search goes on.
-    if (sqlite3_step(m_insert->handle) == SQLITE_DONE) {
-        ++m_written;
-        ++m_writtenInTransaction;
-    } else {
-        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_insert->handle)));
-    }
-    sqlite3_reset(m_insert->handle);
+    m_kept.push_back({m_lastKey, true, filterValue, RunningTally::hashOf(filterValue)});
+    ++m_written;
 }

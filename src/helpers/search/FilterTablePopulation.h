@@ -5,76 +5,123 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "CellValue.h"
 
+class RunningTally;
 class StepTracker;
+class WalCheckpointer;
+class WriteGate;
 struct sqlite3;
 struct sqlite3_stmt;
 
 /// The frame that every filter search shares: one pass over `input` in key order, a row step that
-/// decides what to insert into the filter table, transactions of at most TRANSACTION_MAX_SIZE
-/// written rows, and progress by rows written in 100 steps of the input total.
+/// decides what to keep, and progress by rows kept in 100 steps of the input total. The kept rows
+/// reach the filter table in batches, and each committed batch adds its values to a RunningTally, so
+/// that the frequency list of a running search can be read as its batches commit.
 ///
-/// It runs on the connection it is given, in the calling thread, with SQLite's own API. Each
-/// transaction takes the write lock before it reads ("begin immediate") and ends its read before it
-/// commits, so a search running at the same time on another connection waits for the lock instead of
-/// failing on a stale snapshot; both complete with every row.
+/// It runs on the connection it is given, in the calling thread, with SQLite's own API. Reading and
+/// testing need no write lock: a batch reads the key and the filter value of about one batch time of
+/// the write gate's rows and notes what it keeps. Only then does it take the gate and the write lock,
+/// copy the kept rows from `input` by key into the filter table and commit, giving the gate back
+/// whenever it has held it for a batch time. So a search that keeps few rows hardly holds the gate,
+/// two searches read side by side, and a GUI write waits at most one batch.
 class FilterTablePopulation
 {
 public:
-    /// The row step: called for every input row whose filter value is not NULL, with the row's
-    /// statement positioned on it; it inserts through insertRow() or insertRowWith().
+    /// The row step: called for every input row whose filter value is not NULL, with a statement
+    /// positioned on the row that holds its key in column 0 and its filter value in column
+    /// FilterValueColumn; it keeps rows through insertRow() or insertRowWith().
     using RowStep = std::function<void(sqlite3_stmt *row)>;
+    /// The column of the row step's statement that holds the filter value.
+    static constexpr int FilterValueColumn = 1;
     /// Receives the percent done whenever progress advances a step.
     using Progress = std::function<void(double percent)>;
+    /// Called once the tables are empty, and after each batch has committed and been tallied.
+    using Committed = std::function<void()>;
+
+    /// The tables a population writes: the filter table, and any other that must be empty while
+    /// the search runs.
+    struct Tables {
+        QString input;
+        QString filter;
+        QStringList alsoCleared;
+    };
 
     /// `columns` are the input columns in table order, `key` first; `filterColumn` indexes them.
-    FilterTablePopulation(sqlite3 *db, const QString &inputTable, const QString &filterTable,
-                          const QStringList &columns, int filterColumn, qint64 inputRowsTotal);
+    /// `tally` (may be null) counts the committed values.
+    FilterTablePopulation(sqlite3 *db, WriteGate &gate, const Tables &tables, const QStringList &columns,
+                          int filterColumn, qint64 inputRowsTotal, RunningTally *tally = nullptr);
     /// Finalizes its statements, before the caller closes the connection.
     ~FilterTablePopulation();
     FilterTablePopulation(const FilterTablePopulation &) = delete;
     FilterTablePopulation &operator=(const FilterTablePopulation &) = delete;
 
-    /// Empties the filter table and runs `step` over every row; false, with the table left empty,
-    /// when the input cannot be read. A set `stop` flag ends the pass early, keeping what was written.
-    bool run(const RowStep &step, const Progress &progress, const std::atomic<bool> *stop = nullptr);
+    /// Empties the filter table, the other tables and the tally, then runs `step` over every row;
+    /// false, with the tables left empty, when the input cannot be read or the tables cannot be
+    /// emptied. A raised `stop` ends the pass at once: what earlier batches committed stays, the
+    /// open batch is dropped.
+    bool run(const RowStep &step, const Progress &progress, const std::atomic<bool> *stop = nullptr,
+             const Committed &committed = {});
 
-    /// Inserts the current input row as it is.
+    /// Keeps the current input row as it is.
     void insertRow();
-    /// Inserts the current input row with `filterValue` in place of its filter value.
+    /// Keeps the current input row with `filterValue` in place of its filter value.
     void insertRowWith(const CellValue &filterValue);
     /// Rows written by the last run.
     qint64 written() const { return m_written; }
+    /// True when the last run ended because the working database refused a batch.
+    bool refused() const { return m_refused; }
+    /// Removes, in batches of the gate, the rows of the last search that run() set aside when it
+    /// emptied the tables; false when stopped or refused. Call it once the search is done.
+    bool dropSetAside(const std::atomic<bool> *stop = nullptr);
+    /// Checkpoints the connection's WAL when it has grown (its commits do not, see WalCheckpointer);
+    /// for further writes on the same connection, with the gate given back.
+    void checkpoint();
 
     /// Runs a statement without results; a failure prints the database's error and the statement.
     static bool execute(sqlite3 *db, const QString &statement);
 
 private:
     struct Statement;
+    /// A row the read kept: its key, the item that replaces its filter value (for a list item),
+    /// and the hash of the value the filter table will hold.
+    struct Kept {
+        qint64 key;
+        bool replaced;
+        CellValue item;
+        std::uint64_t hash;
+    };
 
     bool prepare();
-    bool beginTransaction();
-    void commitTransaction();
-    bool runTransaction(const RowStep &step, const Progress &progress, const std::atomic<bool> *stop);
-    void executeInsert();
+    bool clearTables(const std::atomic<bool> *stop);
+    bool emptyTable(const QString &table, const std::atomic<bool> *stop);
+    bool queryText(const QString &statement, const QString &bound, QString *text);
+    bool readBatch(const RowStep &step, const Progress &progress, const std::atomic<bool> *stop, bool &more);
+    bool writeBatch(const std::atomic<bool> *stop, const Committed &committed);
+    bool stepStatement(Statement &statement);
     void advanceProgress(const Progress &progress);
 
     sqlite3 *m_db;
-    QString m_inputTable;
-    QString m_filterTable;
+    WriteGate &m_gate;
+    Tables m_tables;
     QStringList m_columns;
     int m_filterColumn;
     int m_keyColumn;
     qint64 m_inputRowsTotal;
     std::unique_ptr<Statement> m_select;
     std::unique_ptr<Statement> m_insert;
+    std::unique_ptr<Statement> m_insertWith;
     std::unique_ptr<StepTracker> m_tracker;
+    std::vector<Kept> m_kept;
+    sqlite3_stmt *m_row = nullptr;
     qint64 m_lastKey = 0;
     qint64 m_written = 0;
-    qint64 m_writtenInTransaction = 0;
-    qint64 m_readInTransaction = 0;
+    bool m_refused = false;
+    RunningTally *m_tally;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
 };

@@ -49,6 +49,9 @@ bool IncludeList::create(bool temp)
     m_rowsTotal = 0;
     m_offset = 0;
     const QString table = SqlConnection::quote(m_tableName);
+    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    if (!transaction)
+        return false;
     m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
     const QString create = temp ? QStringLiteral("CREATE TEMP TABLE") : QStringLiteral("CREATE TABLE");
     const bool made = m_dBHelper
@@ -58,27 +61,13 @@ bool IncludeList::create(bool temp)
     // Pages are read by count, highest first: the index spares a sort of the whole list per page.
     m_dBHelper->executeQuery(QStringLiteral("CREATE INDEX %1 ON %2 (\"Freq\" DESC)")
                                  .arg(SqlConnection::quote(m_tableName + QStringLiteral("_freq")), table));
-    return made;
+    return transaction.commit() && made;
 }
 
 void IncludeList::attachView(QTableView *tableView)
 {
     m_view = tableView;
     m_model = m_dBHelper->attachSQLModelToTableView(tableView);
-}
-
-bool IncludeList::beginIfIdle()
-{
-    sqlite3 *db = SqlConnection::handle(m_dBHelper->database());
-    if (!db || sqlite3_get_autocommit(db) == 0)
-        return false;
-    return m_dBHelper->executeQuery(QStringLiteral("begin")).isActive();
-}
-
-void IncludeList::commit(bool begun)
-{
-    if (begun)
-        m_dBHelper->executeQuery(QStringLiteral("commit"));
 }
 
 void IncludeList::clear()
@@ -97,17 +86,22 @@ void IncludeList::insertDistinct(const QString &filterTable, const QString &wher
 
 qint64 IncludeList::addAll(const QString &filterTable, bool reset)
 {
-    const bool begun = beginIfIdle();
-    if (reset)
-        clear();
-    insertDistinct(filterTable, QString());
-    commit(begun);
+    // Each change is one write: a refused one leaves the list as it was.
+    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    if (transaction) {
+        if (reset)
+            clear();
+        insertDistinct(filterTable, QString());
+        transaction.commit();
+    }
     return countRows();
 }
 
 qint64 IncludeList::add(const QString &filterTable, const QVariantList &values, bool reset)
 {
-    const bool begun = beginIfIdle();
+    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    if (!transaction)
+        return countRows();
     if (reset)
         clear();
     if (!values.isEmpty()) {
@@ -128,13 +122,15 @@ qint64 IncludeList::add(const QString &filterTable, const QVariantList &values, 
         insert.finish();
         m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(chosen));
     }
-    commit(begun);
+    transaction.commit();
     return countRows();
 }
 
 qint64 IncludeList::remove(const QVariantList &keys)
 {
-    const bool begun = beginIfIdle();
+    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    if (!transaction)
+        return countRows();
     if (keys.isEmpty())
         clear();
     for (int first = 0; first < keys.size(); first += kKeysPerStatement) {
@@ -146,7 +142,7 @@ qint64 IncludeList::remove(const QVariantList &keys)
                                      .arg(SqlConnection::quote(m_tableName), marks.join(QLatin1String(", "))),
                                  chunk);
     }
-    commit(begun);
+    transaction.commit();
     return countRows();
 }
 
@@ -188,6 +184,9 @@ QString IncludeList::showPage(const QString &nav, int limit)
 void IncludeList::output(const QString &filterTable, const QStringList &columns, bool clearTable)
 {
     const QString tempResults = SqlConnection::quote(m_dBHelper->tempResults());
+    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    if (!transaction)
+        return;
     if (clearTable)
         m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(tempResults));
     // IN on the keys: an input row goes once, however many of its list items are listed.
@@ -196,7 +195,6 @@ void IncludeList::output(const QString &filterTable, const QStringList &columns,
                        "(SELECT %5 FROM %6))")
             .arg(tempResults, quotedList(columns), SqlConnection::quote(m_dBHelper->inputTable()),
                  SqlConnection::quote(filterTable), quotedColumn(), SqlConnection::quote(m_tableName)));
-    sqlite3 *db = SqlConnection::handle(m_dBHelper->database());
-    if (db && sqlite3_get_autocommit(db) == 0)
-        m_dBHelper->executeQuery(QStringLiteral("commit"));
+    transaction.commit();
+    m_dBHelper->commitOpenTransaction();
 }

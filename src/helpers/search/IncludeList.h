@@ -15,7 +15,8 @@ class QTableView;
 /// the input rows of the last search whose value, or one of whose list items, is in the list.
 ///
 /// Every operation runs on the GUI thread through the helper's connection; a search running at the
-/// same time is met only through the committed rows of the filter table.
+/// same time is met only through the committed rows of the filter table. Each change is one write
+/// through the helper's write gate (DBHelper::WriteTransaction): a refused one changes nothing.
 class IncludeList
 {
 public:
@@ -53,8 +54,6 @@ public:
     QSqlQueryModel *model() const;
 
 private:
-    bool beginIfIdle();
-    void commit(bool begun);
     void clear();
     void insertDistinct(const QString &filterTable, const QString &where);
     QString quotedColumn() const;
