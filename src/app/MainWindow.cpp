@@ -25,6 +25,7 @@
 
 #include "database/DBHelper.h"
 #include "ExportData.h"
+#include "ExportGeo.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "FilterWidget.h"
@@ -601,6 +602,16 @@ void MainWindow::exportData()
         m_exportDataDialog = new ExportData(m_dBHelper, m_tarFilesCwd, this);
     m_exportDataDialog->setModal(true);
     m_exportDataDialog->show();
+}
+
+void MainWindow::exportGeo()
+{
+    if (!m_exportGeoDialog)
+        m_exportGeoDialog = new ExportGeo(m_dBHelper, ui->toolBox, QString(), this);
+    auto *dialog = static_cast<ExportGeo *>(m_exportGeoDialog.data());
+    dialog->populateFilterColumns();
+    dialog->setModal(true);
+    dialog->show();
 }
 
 void MainWindow::openHelpDocument(const QString &name)

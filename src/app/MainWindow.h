@@ -68,7 +68,8 @@ public slots:
     // The other exports and the collector are added with their dialogs.
     void exportTimeSeries() {}
     void exportGraph() {}
-    void exportGeo() {}
+    /// Shows the map export dialog, made on first use after a reset, its choices refreshed.
+    void exportGeo();
     void collectTwitterData() {}
     /// Adds the first filter panel after a load or import.
     void activateFirstFilter();

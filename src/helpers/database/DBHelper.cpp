@@ -26,6 +26,7 @@
 #include "JsonlRowReader.h"
 #include "database/RecordInserter.h"
 #include "database/SqlConnection.h"
+#include "exports/GeoPointRows.h"
 #include "loading/StepTracker.h"
 #include "ThreadedRowReader.h"
 
@@ -630,4 +631,10 @@ int DBHelper::executeSQLModelQuery(const QString &statement, QSqlQueryModel *mod
     while (model->canFetchMore())
         model->fetchMore();
     return model->rowCount();
+}
+
+std::unique_ptr<GeoPointRows> DBHelper::getGeo(const std::vector<std::function<void()>> &outputs, const QString &lat,
+                                               const QString &lon, const QString &label)
+{
+    return std::make_unique<GeoPointRows>(*this, outputs, lat, lon, label);
 }
