@@ -7,6 +7,8 @@
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
+//   tavrick-bench geo --db PATH --column C --lat LAT --lon LON [--label L] [--name F] OUT
+//                                                      (the map export of one group, see BenchGeo.h)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -24,6 +26,7 @@
 
 #include "BenchArgs.h"
 #include "BenchExport.h"
+#include "BenchGeo.h"
 #include "BenchSearch.h"
 #include "BsonRowReader.h"
 #include "CsvReader.h"
@@ -209,6 +212,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("search-date"), searchDateCommand},
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
+        {QStringLiteral("geo"), geoCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {

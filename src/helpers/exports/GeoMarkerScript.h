@@ -21,7 +21,7 @@ class GeoMarkerScript
 {
 public:
     using RunSink = std::function<void(const QString &script)>;
-    static constexpr size_t kRunBytes = size_t(1) << 20;
+    static constexpr size_t kRunBytes = size_t(1) << 16;
 
     explicit GeoMarkerScript(RunSink sink, size_t runBytes = kRunBytes);
 

@@ -34,57 +34,80 @@
     var baseRenderer = L.canvas({ pane: 'tavrickBase', padding: 0.5 });
     var pointRenderer = L.canvas({ padding: 0.5, tolerance: 0 });
 
+    // Every point received, in order: a filter's points are one run of these arrays.
+    var lats = [];
+    var lngs = [];
+    var names = [];
+    var shows = [];
+
+    // Layer points of a latitude and longitude at the map's zoom, the projection of the map's
+    // spherical Mercator done inline: 100,000 points without a LatLng and a Point object each.
+    var MAX_LATITUDE = 85.0511287798;
+    function projector(map) {
+        var scale = 256 * Math.pow(2, map.getZoom());
+        var origin = map.getPixelOrigin();
+        var radians = Math.PI / 180;
+        return function (lat, lng, out) {
+            var sin = Math.sin(Math.max(-MAX_LATITUDE, Math.min(MAX_LATITUDE, lat)) * radians);
+            out.x = scale * (0.5 + lng / 360) - origin.x;
+            out.y = scale * (0.5 - Math.log((1 + sin) / (1 - sin)) / (4 * Math.PI)) - origin.y;
+        };
+    }
+
     // One filter's points as one layer of Leaflet's canvas renderer, drawn in one pass, instead of
-    // one layer per point: 100,000 points then arrive, pan and zoom without a stall.
+    // one layer per point: 100,000 points then arrive, pan and zoom without a stall. The set holds
+    // the run of the point arrays from `first` on and their layer points.
     var PointSet = L.Path.extend({
         options: { radius: 4, weight: 1, fill: true, fillOpacity: 0.85, fillRule: 'nonzero', interactive: false },
 
-        initialize: function (options) {
+        initialize: function (first, options) {
             L.setOptions(this, options);
-            this._lats = [];
-            this._lngs = [];
-            this._points = [];
+            this._first = first;
+            this._count = 0;
+            this._xs = [];
+            this._ys = [];
         },
 
-        addPoint: function (lat, lng) {
-            this._lats.push(lat);
-            this._lngs.push(lng);
-            if (this._map)
-                this._points.push(this._map.latLngToLayerPoint([lat, lng]));
-        },
-
-        // Redraws the set after points were added.
+        // Takes in the points received since the last call, and draws them over what is drawn.
         refresh: function () {
-            if (!this._map)
+            var from = this._count;
+            this._count = lats.length - this._first;
+            if (!this._map || from === this._count)
                 return;
-            this._updateBounds();
-            this._renderer._requestRedraw(this);
+            this._projectFrom(from);
+            if (this._map._animatingZoom)
+                return;
+            if (from === 0)
+                this._renderer._requestRedraw(this);
+            else
+                this._renderer._drawPointSetRange(this, from, this._count, null);
+        },
+
+        _projectFrom: function (from) {
+            var project = projector(this._map);
+            var at = { x: 0, y: 0 };
+            for (var i = from; i < this._count; i++) {
+                project(lats[this._first + i], lngs[this._first + i], at);
+                this._xs[i] = at.x;
+                this._ys[i] = at.y;
+            }
+            this._xs.length = this._count;
+            this._ys.length = this._count;
+            var r = this.options.radius + this.options.weight;
+            var b = from === 0 ? null : this._pxBounds;
+            var minX = b ? b.min.x + r : Infinity, minY = b ? b.min.y + r : Infinity;
+            var maxX = b ? b.max.x - r : -Infinity, maxY = b ? b.max.y - r : -Infinity;
+            for (var k = from; k < this._count; k++) {
+                minX = Math.min(minX, this._xs[k]);
+                maxX = Math.max(maxX, this._xs[k]);
+                minY = Math.min(minY, this._ys[k]);
+                maxY = Math.max(maxY, this._ys[k]);
+            }
+            this._pxBounds = this._count > 0 ? L.bounds([minX - r, minY - r], [maxX + r, maxY + r]) : undefined;
         },
 
         _project: function () {
-            var map = this._map;
-            var points = new Array(this._lats.length);
-            for (var i = 0; i < points.length; i++)
-                points[i] = map.latLngToLayerPoint([this._lats[i], this._lngs[i]]);
-            this._points = points;
-            this._updateBounds();
-        },
-
-        _updateBounds: function () {
-            var points = this._points;
-            if (points.length === 0) {
-                this._pxBounds = undefined;
-                return;
-            }
-            var minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
-            for (var i = 0; i < points.length; i++) {
-                minX = Math.min(minX, points[i].x);
-                maxX = Math.max(maxX, points[i].x);
-                minY = Math.min(minY, points[i].y);
-                maxY = Math.max(maxY, points[i].y);
-            }
-            var r = this.options.radius + this.options.weight;
-            this._pxBounds = L.bounds([minX - r, minY - r], [maxX + r, maxY + r]);
+            this._projectFrom(0);
         },
 
         _update: function () {
@@ -93,11 +116,12 @@
         },
 
         _updatePath: function () {
-            this._renderer._updatePointSet(this);
+            if (this._renderer._drawing && this._count > 0)
+                this._renderer._drawPointSetRange(this, 0, this._count, this._renderer._redrawBounds);
         },
 
         _empty: function () {
-            return this._points.length === 0;
+            return this._count === 0;
         },
 
         _containsPoint: function () {
@@ -105,38 +129,49 @@
         }
     });
 
-    // Circles of a point set inside the area being redrawn, filled and outlined a few hundred at a time.
+    // A point set's circle drawn once, filled and outlined, at the screen's pixel density.
+    function markerSprite(options) {
+        var ratio = window.devicePixelRatio || 1;
+        var half = options.radius + options.weight;
+        var sprite = document.createElement('canvas');
+        sprite.width = sprite.height = Math.ceil(2 * half * ratio);
+        var ctx = sprite.getContext('2d');
+        ctx.scale(ratio, ratio);
+        ctx.beginPath();
+        ctx.arc(half, half, options.radius, 0, Math.PI * 2, false);
+        ctx.globalAlpha = options.fillOpacity;
+        ctx.fillStyle = options.fillColor;
+        ctx.fill();
+        ctx.globalAlpha = options.opacity;
+        ctx.lineWidth = options.weight;
+        ctx.strokeStyle = options.color;
+        ctx.stroke();
+        return { image: sprite, half: half };
+    }
+
+    // A point set's circles, those inside `area` when there is one: one copy of the set's sprite
+    // each, which is many times faster than filling and outlining a path per point.
     L.Canvas.include({
-        _updatePointSet: function (layer) {
-            if (!this._drawing || layer._empty())
-                return;
+        _drawPointSetRange: function (layer, from, to, area) {
             var ctx = this._ctx;
-            var r = layer.options.radius;
-            var area = this._redrawBounds;
-            var points = layer._points;
-            var inPath = 0;
-            ctx.beginPath();
-            for (var i = 0; i < points.length; i++) {
-                var p = points[i];
-                if (area && (p.x + r < area.min.x || p.x - r > area.max.x || p.y + r < area.min.y || p.y - r > area.max.y))
+            if (!ctx)
+                return;
+            var sprite = layer._sprite || (layer._sprite = markerSprite(layer.options));
+            var half = sprite.half;
+            var size = 2 * half;
+            var xs = layer._xs;
+            var ys = layer._ys;
+            ctx.globalAlpha = 1;
+            for (var i = from; i < to; i++) {
+                var x = xs[i];
+                var y = ys[i];
+                if (area && (x + half < area.min.x || x - half > area.max.x || y + half < area.min.y || y - half > area.max.y))
                     continue;
-                ctx.moveTo(p.x + r, p.y);
-                ctx.arc(p.x, p.y, r, 0, Math.PI * 2, false);
-                if (++inPath === 256) {
-                    this._fillStroke(ctx, layer);
-                    ctx.beginPath();
-                    inPath = 0;
-                }
+                ctx.drawImage(sprite.image, x - half, y - half, size, size);
             }
-            if (inPath > 0)
-                this._fillStroke(ctx, layer);
         }
     });
 
-    var lats = [];
-    var lngs = [];
-    var names = [];
-    var shows = [];
     var skipped = 0;
     var named = 0;
     var series = 0;
@@ -149,6 +184,8 @@
     var baseState = 'loading';
     var tileState = 'probing';
     var labelTimer = null;
+    var labelsDirty = false;
+    var labelsDrawnAt = 0;
 
     var Notice = L.Control.extend({
         options: { position: 'bottomleft' },
@@ -188,9 +225,9 @@
         var show = p.show === true;
         if (currentSet === null) {
             var colour = series % FILL.length;
-            currentSet = new PointSet({ renderer: pointRenderer, color: STROKE[colour], fillColor: FILL[colour] }).addTo(map);
+            currentSet = new PointSet(lats.length, { renderer: pointRenderer, color: STROKE[colour], fillColor: FILL[colour] })
+                .addTo(map);
         }
-        currentSet.addPoint(lat, lng);
         scheduleRefresh();
         lats.push(lat);
         lngs.push(lng);
@@ -202,7 +239,7 @@
         east = Math.max(east, lng);
         if (show && name !== '') {
             named += 1;
-            scheduleLabels();
+            labelsDirty = true;
         }
     }
 
@@ -217,6 +254,9 @@
         refreshTimer = null;
         if (currentSet !== null)
             currentSet.refresh();
+        // Names follow at most once a second while points arrive: each pass walks every point.
+        if (labelsDirty && Date.now() - labelsDrawnAt > 1000)
+            scheduleLabels();
     }
 
     // Brings every point added so far into view; the next points belong to the next filter.
@@ -247,6 +287,8 @@
     // Names are set as text, never as markup: a name is whatever a post's author wrote.
     function drawLabels() {
         labelTimer = null;
+        labelsDirty = false;
+        labelsDrawnAt = Date.now();
         clearLabels();
         if (named === 0)
             return;
