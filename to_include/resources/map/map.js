@@ -300,7 +300,9 @@
         var inView = 0;
         var fragment = document.createDocumentFragment();
         for (var i = 0; i < lats.length; i++) {
-            if (!shows[i] || names[i] === '' || lats[i] < s || lats[i] > n || lngs[i] < w || lngs[i] > e)
+            // The map draws points beyond its top and bottom latitude at its edge: so are their names.
+            var lat = Math.max(-MAX_LATITUDE, Math.min(MAX_LATITUDE, lats[i]));
+            if (!shows[i] || names[i] === '' || lat < s || lat > n || lngs[i] < w || lngs[i] > e)
                 continue;
             inView += 1;
             if (inView > LABEL_LIMIT)
@@ -308,7 +310,7 @@
             var label = document.createElement('div');
             label.className = 'tavrick-label';
             label.textContent = names[i];
-            L.DomUtil.setPosition(label, map.latLngToLayerPoint([lats[i], lngs[i]]));
+            L.DomUtil.setPosition(label, map.latLngToLayerPoint([lat, lngs[i]]));
             fragment.appendChild(label);
         }
         labelPane.appendChild(fragment);
