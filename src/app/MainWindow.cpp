@@ -31,6 +31,7 @@
 #include "GetBaseNames.h"
 #include "Global.h"
 #include "HeaderNames.h"
+#include "ImportTwitterCollector.h"
 #include "JSONImporter.h"
 #include "WidgetJSONTree.h"
 #include "loading/WorkThreadLoadData.h"
@@ -593,6 +594,14 @@ void MainWindow::exportDatabase()
         return;
     if (!m_dBHelper->saveDatabaseCopy(path))
         error(QStringLiteral("The database cannot be exported."));
+}
+
+void MainWindow::collectTwitterData()
+{
+    if (!m_collectorDialog)
+        m_collectorDialog = new ImportTwitterCollector(this);
+    m_collectorDialog->setModal(true);
+    m_collectorDialog->show();
 }
 
 void MainWindow::exportData()

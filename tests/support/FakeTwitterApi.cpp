@@ -358,6 +358,13 @@ void FakeTwitterApi::handle(QTcpSocket *socket, const QByteArray &method, const 
         return;
     }
 
+    if (!path.startsWith(QLatin1String("/oauth/")) && !path.startsWith(QLatin1String("/1.1/"))
+        && !path.startsWith(QLatin1String("/stream/"))) {
+        // What a browser asks for beside a page (its icon): not part of the API.
+        lock.unlock();
+        respond(socket, 404, "", "text/plain");
+        return;
+    }
     QString tokenNeeded = QStringLiteral("*");
     if (path == QLatin1String("/oauth/request_token"))
         tokenNeeded.clear();
