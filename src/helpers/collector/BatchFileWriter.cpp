@@ -62,7 +62,15 @@ bool BatchFileWriter::write(QByteArray record)
         m_error = QStringLiteral("The batch file %1 is not open").arg(m_file.fileName());
         return false;
     }
-    if (m_file.write(record) == record.size() && m_file.flush())
+    if (m_file.write(record) == record.size())
+        return true;
+    m_error = m_file.errorString();
+    return false;
+}
+
+bool BatchFileWriter::flush()
+{
+    if (!m_file.isOpen() || m_file.flush())
         return true;
     m_error = m_file.errorString();
     return false;

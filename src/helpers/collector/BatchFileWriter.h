@@ -6,8 +6,9 @@
 #include <QString>
 
 /// The collector's batch files: batch_<n>.jsonl in the storage folder, UTF-8 without a byte-order
-/// mark, one record per line ended by the platform's line end. A record is written and flushed as
-/// it comes, so a sudden end of the program loses nothing already received.
+/// mark, one record per line ended by the platform's line end. Records are buffered; the writer's
+/// owner flushes as soon as the records at hand are written, so a sudden end of the program loses
+/// at most what it had just received.
 class BatchFileWriter
 {
 public:
@@ -26,6 +27,8 @@ public:
     /// Writes one record as a line, without the record's own trailing CR and LF characters;
     /// false with errorString() when the write failed.
     bool write(QByteArray record);
+    /// Hands the buffered records to the system; false with errorString() when that failed.
+    bool flush();
     QString errorString() const { return m_error; }
 
 private:

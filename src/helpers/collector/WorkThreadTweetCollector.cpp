@@ -48,6 +48,9 @@ WorkThreadTweetCollector::WorkThreadTweetCollector(TweetCollectorInputs inputs, 
     , m_hitCount(m_inputs.start_count)
 {
     connect(this, &QThread::finished, this, &WorkThreadTweetCollector::threadOver);
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(0);
+    connect(&m_flushTimer, &QTimer::timeout, this, &WorkThreadTweetCollector::flushBatch);
 }
 
 WorkThreadTweetCollector::~WorkThreadTweetCollector()
@@ -211,6 +214,7 @@ void WorkThreadTweetCollector::get_all_tweets()
                 }
                 reportHit(QByteArray::fromStdString(post.json) + '\n');
             }
+            flushBatch();
             const QString below = belowId(page->back().id);
             // Each page must reach further back, or the walk would go round for ever.
             if (below.isEmpty() || (!maxId.isEmpty() && below.toULongLong() >= maxId.toULongLong())) {
@@ -242,6 +246,8 @@ void WorkThreadTweetCollector::reportHit(const QByteArray &message)
     const QByteArray record = withoutLineEnd(message);
     if (!m_batch.write(record))
         Console::line(QStringLiteral("Error on_data: ") + m_batch.errorString());
+    else if (m_inputs.tabIndex == 0 && !m_flushTimer.isActive())
+        m_flushTimer.start(); // live records arrive on this object's thread
     emit signalHit(count, count <= m_inputs.maxReportedHits ? QString::fromUtf8(record) : QString());
     if (count % m_inputs.batch_size == 0)
         changeBatch();
@@ -300,6 +306,12 @@ void WorkThreadTweetCollector::streamOver()
     if (!stopped() && !m_finished)
         emit signalStreamEnded();
     deleteIfDone();
+}
+
+void WorkThreadTweetCollector::flushBatch()
+{
+    if (!m_batch.flush())
+        Console::line(QStringLiteral("Error on_data: ") + m_batch.errorString());
 }
 
 void WorkThreadTweetCollector::threadOver()

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -86,6 +87,7 @@ private:
     void get_all_tweets();
     void endStream();
     void streamOver();
+    void flushBatch();
     void threadOver();
     void deleteIfDone();
     bool stopped() const { return m_stopped.load(); }
@@ -94,6 +96,7 @@ private:
     OAuth1Signer m_signer;
     std::optional<qint64> m_maxHits;
     BatchFileWriter m_batch;
+    QTimer m_flushTimer; // live records: one flush once the records at hand are written
     std::atomic<int> m_batchId;
     std::atomic<qint64> m_hitCount;
     std::atomic<bool> m_finished{false};
