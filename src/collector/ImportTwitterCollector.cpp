@@ -355,22 +355,25 @@ void ImportTwitterCollector::startWorker(const TweetCollectorInputs &inputs)
         showIdle();
     });
 
+    // Always queued, also for live records signalled on this thread: the message boxes that an end
+    // or an error shows run an event loop, in which a retired worker may be deleted, so they must
+    // never run inside the worker's own call.
     connect(m_worker, &WorkThreadTweetCollector::signalSleepStatus, this, [this, current](bool waiting) {
         if (current())
             reportSleepStatus(waiting);
-    });
+    }, Qt::QueuedConnection);
     connect(m_worker, &WorkThreadTweetCollector::signalHit, this, [this, current](qint64 count, const QString &text) {
         if (current())
             reportHit(count, text);
-    });
+    }, Qt::QueuedConnection);
     connect(m_worker, &WorkThreadTweetCollector::signalError, this, [this, current](const QString &status) {
         if (current())
             reportError(status);
-    });
+    }, Qt::QueuedConnection);
     connect(m_worker, &WorkThreadTweetCollector::signalFinished, this, [this, current] {
         if (current())
             reportFinished();
-    });
+    }, Qt::QueuedConnection);
     m_worker->start();
 }
 

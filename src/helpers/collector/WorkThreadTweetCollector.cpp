@@ -151,38 +151,35 @@ bool WorkThreadTweetCollector::openStream()
 
 std::optional<QStringList> WorkThreadTweetCollector::twitterValuesToIDs(const QStringList &values)
 {
-    QStringList ids;
-    QStringList names;
-    for (const QString &value : values)
-        (isUserId(value) ? ids : names) << value;
-    if (!names.isEmpty()) {
-        QString error;
-        const std::optional<QStringList> found = m_rest->lookupIds(names, &error);
-        if (!found) {
-            reportError(error);
-            return std::nullopt;
-        }
-        ids << *found;
-    }
-    return ids;
+    return resolveAccounts(values, true);
 }
 
 std::optional<QStringList> WorkThreadTweetCollector::twitterValuesToScreenNames(const QStringList &values)
 {
+    return resolveAccounts(values, false);
+}
+
+std::optional<QStringList> WorkThreadTweetCollector::resolveAccounts(const QStringList &values, bool toIds)
+{
+    // Values of digits only are user ids, the others screen names; those of the other kind are
+    // looked up in one request and follow the kept ones in the order the service returns them.
     QStringList ids;
     QStringList names;
     for (const QString &value : values)
         (isUserId(value) ? ids : names) << value;
-    if (!ids.isEmpty()) {
+    QStringList &kept = toIds ? ids : names;
+    const QStringList &asked = toIds ? names : ids;
+    if (!asked.isEmpty()) {
         QString error;
-        const std::optional<QStringList> found = m_rest->lookupScreenNames(ids, &error);
+        const std::optional<QStringList> found =
+            toIds ? m_rest->lookupIds(asked, &error) : m_rest->lookupScreenNames(asked, &error);
         if (!found) {
             reportError(error);
             return std::nullopt;
         }
-        names << *found;
+        kept << *found;
     }
-    return names;
+    return kept;
 }
 
 void WorkThreadTweetCollector::get_all_tweets()
@@ -266,8 +263,8 @@ void WorkThreadTweetCollector::reportFinished()
     if (m_finished || stopped())
         return;
     m_finished = true;
-    emit signalFinished(true);
     m_batch.close();
+    emit signalFinished(true); // last: a receiver may end this worker's life
 }
 
 void WorkThreadTweetCollector::changeBatch()

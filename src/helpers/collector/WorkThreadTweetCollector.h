@@ -84,6 +84,7 @@ private:
     bool openStream();
     std::optional<QStringList> twitterValuesToIDs(const QStringList &values);
     std::optional<QStringList> twitterValuesToScreenNames(const QStringList &values);
+    std::optional<QStringList> resolveAccounts(const QStringList &values, bool toIds);
     void get_all_tweets();
     void endStream();
     void streamOver();
