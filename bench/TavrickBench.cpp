@@ -7,6 +7,8 @@
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
+//   tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...
+//                                                      (the searches of a chain, then Apply)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -209,6 +211,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("search-date"), searchDateCommand},
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
+        {QStringLiteral("chain"), chainCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {
