@@ -139,18 +139,22 @@ struct ChainPanel {
     std::unique_ptr<FilterFactory> factory;
 };
 
-// The rule that counts kept list items: each panel's filter-table rows, items and all, go to
-// tempResults, and a key seen n times in a group passes. Kept beside the real rule to show the rows
-// it would let through; its result goes to a scratch table that is dropped.
+// The rule that counted kept list items, as Apply ran it before: each panel's filter-table rows,
+// items and all, go to tempResults, and one row of every key seen n times in a group goes, as it
+// stands there, into a table shaped like filtered. Kept beside the real rule to show the rows it let
+// through and what it cost; its table is dropped.
 double countItemsReference(DBHelper &helper, const std::vector<ChainPanel> &panels, qint64 *kept)
 {
     const QString scratch = QStringLiteral("bench_reference_filtered");
     dropTable(helper, scratch);
-    helper.executeQuery(QStringLiteral("CREATE TABLE %1 (\"key\" INTEGER PRIMARY KEY)").arg(scratch));
+    QStringList columns{QStringLiteral("\"key\" INTEGER PRIMARY KEY")};
+    for (const QString &column : helper.getInputTableColumns())
+        columns << SqlConnection::quote(column);
+    helper.executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(scratch, columns.join(QLatin1String(", "))));
     const QString temp = SqlConnection::quote(helper.tempResults());
     const auto combine = [&](int n) {
         helper.executeQuery(
-            QStringLiteral("INSERT OR REPLACE INTO %1 SELECT \"key\" FROM %2 GROUP BY \"key\" HAVING COUNT(*) >= ?")
+            QStringLiteral("INSERT OR REPLACE INTO %1 SELECT * FROM %2 GROUP BY \"key\" HAVING COUNT(*) >= ?")
                 .arg(scratch, temp),
             {n});
         helper.clearTempResults();
