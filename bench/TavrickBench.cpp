@@ -5,10 +5,13 @@
 //   tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...
 //   tavrick-bench insert-only --format F --db PATH [--header H]... FILE...   (reference: SQLite alone)
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
+//   tavrick-bench collect --api-base URL --stream-base URL ...         (one collector worker, BenchCollect.h)
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
 //   tavrick-bench geo --db PATH --column C --lat LAT --lon LON [--label L] [--name F] OUT
 //                                                      (the map export of one group, see BenchGeo.h)
+//   tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...
+//                                                      (the searches of a chain, then Apply)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "BenchCollect.h"
 #include "BenchExport.h"
 #include "BenchGeo.h"
 #include "BenchSearch.h"
@@ -213,6 +217,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
         {QStringLiteral("geo"), geoCommand},
+        {QStringLiteral("chain"), chainCommand},
+        {QStringLiteral("collect"), collectCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {
