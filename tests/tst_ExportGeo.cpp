@@ -3,13 +3,12 @@
 // the files it writes, and the points a preview hands to the map page, in order.
 #include "ExportGeo.h"
 #include "FileIOGUI.h"
-#include "FilterMain.h"
+#include "FilterPanelDriver.h"
 #include "Global.h"
 #include "MainWindow.h"
 #include "MapPageQueries.h"
 #include "MapWindow.h"
 #include "MessageBoxCatcher.h"
-#include "TwitterDefault.h"
 #include "WebViewTestMain.h"
 #include "WidgetPairList.h"
 #include "loading/ExcelRowReader.h"
@@ -20,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -77,28 +75,13 @@ private:
         m_toolBox = child<QToolBox>(m_window.get(), "toolBox");
     }
 
-    // Names the panel at `index` and searches its column `column` for `text`.
-    void setUpPanel(int index, const QString &name, int column, const QString &text)
-    {
-        m_toolBox->setCurrentIndex(index);
-        auto *panel = qobject_cast<FilterMain *>(m_toolBox->widget(index));
-        child<QLineEdit>(panel, "lineEditName")->setText(name);
-        panel->listWidgetDataType()->setCurrentRow(column);
-        panel->setFilterSet();
-        auto *widget = qobject_cast<TwitterDefault *>(panel->currentFilterWidget());
-        QVERIFY(widget);
-        child<QLineEdit>(widget, "lineEditSearch")->setText(text);
-        child<QPushButton>(widget, "pushButtonFind")->click();
-        widget->waitForSearch();
-    }
-
     // The places loaded, Filter "xs" keeping tag x and Filter "ys" keeping tag y.
     void buildChain()
     {
         load(kPlaces);
-        setUpPanel(0, "xs", 3, "x");
+        QVERIFY(searchPanel(m_toolBox, 0, "xs", 3, "x"));
         QVERIFY(m_window->addToolBoxFilter("Filter"));
-        setUpPanel(1, "ys", 3, "y");
+        QVERIFY(searchPanel(m_toolBox, 1, "ys", 3, "y"));
     }
 
     std::unique_ptr<ExportGeo> makeDialog()

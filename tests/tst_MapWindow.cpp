@@ -73,6 +73,10 @@ void TestMapWindow::init()
     QVERIFY(loaded.first().first().toBool());
     QVERIFY(QTest::qWaitFor([this] { return mapState(*m_window).value("baseMap").toString() != "loading"; }, 20000));
     QCOMPARE(mapState(*m_window).value("baseMap").toString(), QStringLiteral("ready"));
+    // The page asked for a map tile (refused here), so it shows tiles where the server can be reached.
+    QVERIFY(QTest::qWaitFor([this] { return mapState(*m_window).value("tiles").toString() == "offline"; }, 20000));
+    const QList<QUrl> &refused = OfflineRequestInterceptor::refused();
+    QVERIFY(std::any_of(refused.begin(), refused.end(), [](const QUrl &url) { return url.scheme() == "https"; }));
 }
 
 void TestMapWindow::cleanup()

@@ -186,14 +186,11 @@ void ExportGeo::generateSaveData()
 {
     if (!validateSelection())
         return;
-    const QString path = m_saveFileChooser(this, QStringLiteral("Export geopositional data"),
-                                           QDir(m_exportFolder).filePath(QStringLiteral("tavrick_geo")),
-                                           kExportFilters.join(QStringLiteral(";;")));
-    if (path.isEmpty())
+    m_savePath = chooseExportPath(m_saveFileChooser, this, QStringLiteral("Export geopositional data"), m_exportFolder,
+                                  QStringLiteral("tavrick_geo"), kExportFilters);
+    if (m_savePath.isEmpty())
         return;
-    m_savePath = path;
-    m_exportFolder = QFileInfo(path).absolutePath();
-    outputExportValues(DataExporter::extensionOf(path));
+    outputExportValues(DataExporter::extensionOf(m_savePath));
     accept();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,3 +19,8 @@ QString platformSaveFileName(QWidget *parent, const QString &caption, const QStr
 /// `path` with the first suffix of `filter` ("CSV (comma delimited) (*.csv)" gives ".csv") added
 /// when the file name has no suffix; unchanged otherwise.
 QString withFilterSuffix(const QString &path, const QString &filter);
+
+/// Asks `chooser` for the path of an export, starting in `folder` with the name `fileName`; a
+/// chosen path makes its folder the new `folder`. Empty when the user cancelled.
+QString chooseExportPath(const SaveFileChooser &chooser, QWidget *parent, const QString &caption, QString &folder,
+                         const QString &fileName, const QStringList &filters);

@@ -16,8 +16,16 @@ public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (!info.requestUrl().isLocalFile())
-            info.block(true);
+        if (info.requestUrl().isLocalFile())
+            return;
+        info.block(true);
+        refused() << info.requestUrl();
+    }
+    // Every request refused so far, in order.
+    static QList<QUrl> &refused()
+    {
+        static QList<QUrl> urls;
+        return urls;
     }
 };
 

@@ -105,16 +105,15 @@ DataExporter::Format DataExporter::formatFor(const QString &extension)
 {
     if (extension == QLatin1String(".txt"))
         return Format::Text;
-    if (extension == QLatin1String(".tsv"))
-        return Format::Tsv;
-    if (extension == QLatin1String(".csv"))
-        return Format::Csv;
     if (extension == QLatin1String(".jsonl"))
         return Format::Jsonl;
-    if (extension == QLatin1String(".xlsx"))
-        return Format::Xlsx;
-    if (extension == QLatin1String(".xls"))
-        return Format::Xls;
+    switch (TableFileWriter::formatFor(extension)) {
+    case TableFileWriter::Format::Tsv: return Format::Tsv;
+    case TableFileWriter::Format::Csv: return Format::Csv;
+    case TableFileWriter::Format::Xlsx: return Format::Xlsx;
+    case TableFileWriter::Format::Xls: return Format::Xls;
+    case TableFileWriter::Format::Text: break;
+    }
     return Format::Rows;
 }
 
