@@ -132,7 +132,7 @@
     // A point set's circle drawn once, filled and outlined, at the screen's pixel density.
     function markerSprite(options) {
         var ratio = window.devicePixelRatio || 1;
-        var half = options.radius + options.weight;
+        var half = Math.ceil(options.radius + options.weight);
         var sprite = document.createElement('canvas');
         sprite.width = sprite.height = Math.ceil(2 * half * ratio);
         var ctx = sprite.getContext('2d');
@@ -167,7 +167,8 @@
                 var y = ys[i];
                 if (area && (x + half < area.min.x || x - half > area.max.x || y + half < area.min.y || y - half > area.max.y))
                     continue;
-                ctx.drawImage(sprite.image, x - half, y - half, size, size);
+                // Whole pixels, so that the sprite is copied rather than resampled.
+                ctx.drawImage(sprite.image, Math.round(x - half), Math.round(y - half), size, size);
             }
         }
     });
