@@ -50,6 +50,8 @@ public:
     const QMap<QString, FilterWidget *> &cachedFilterWidgets() const { return m_cachedFilterWidgets; }
     /// The current column's widget, or null before a column is chosen.
     FilterWidget *currentFilterWidget() const { return m_cachedFilterWidgets.value(m_dataType, nullptr); }
+    /// True when a widget of any of the panel's columns holds a search.
+    bool holdsSearches() const;
     /// The factory most recently built for a new widget.
     FilterFactory *filterFactory() const { return m_filterFactory; }
 
