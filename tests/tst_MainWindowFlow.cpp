@@ -132,6 +132,8 @@ private slots:
         auto *view = child<QTableView>("tableViewInputData");
         QCOMPARE(view->model()->headerData(0, Qt::Vertical).toLongLong(), 2001);
         QCOMPARE(view->model()->headerData(999, Qt::Vertical).toLongLong(), 3000);
+        view->sortByColumn(1, Qt::DescendingOrder); // they count the rows as shown
+        QCOMPARE(view->model()->headerData(0, Qt::Vertical).toLongLong(), 2001);
         child<QPushButton>("pushButtonHitsNext")->click();
         QCOMPARE(label("labelPage"), QStringLiteral("3000"));
         child<QPushButton>("pushButtonHitsPrevious")->click();

@@ -34,7 +34,9 @@ void open(const QString &path, QObject *context, std::function<void()> notShown)
                              notShown();
                          process->deleteLater();
                      });
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // Its search through the desktop's programs is noise to the user: only the exit status counts.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
     process->start(QStringLiteral("xdg-open"), {path});
 #endif
 }

@@ -26,6 +26,7 @@
 #include "Global.h"
 #include "JsonlRowReader.h"
 #include "database/PagedQueryModel.h"
+#include "database/PagedSortProxy.h"
 #include "database/RecordInserter.h"
 #include "database/SqlConnection.h"
 #include "loading/StepTracker.h"
@@ -631,7 +632,7 @@ bool DBHelper::insertFile(const QString &file, RowReader &reader, const LoopRule
 QSqlQueryModel *DBHelper::attachSQLModelToTableView(QTableView *view)
 {
     auto *model = new PagedQueryModel(view);
-    auto *proxy = new QSortFilterProxyModel(view);
+    auto *proxy = new PagedSortProxy(view);
     proxy->setSourceModel(model);
     QAbstractItemModel *previous = view->model();
     view->setModel(proxy);

@@ -3,8 +3,8 @@
 
 #include <QSqlQueryModel>
 
-/// The query model behind a paged table view: it numbers its rows by their place in the whole table,
-/// so the second page of 25 shows 26 to 50 in the view's row header.
+/// The query model behind a paged table view: it knows the place of its page's first row in the whole
+/// table, so the view's row header (PagedSortProxy) shows 26 to 50 on the second page of 25.
 class PagedQueryModel : public QSqlQueryModel
 {
     Q_OBJECT
@@ -17,8 +17,6 @@ public:
     qint64 firstRowNumber() const { return m_firstRowNumber; }
     /// Sets `model`'s first row number when it is a paged model.
     static void setFirstRowNumber(QAbstractItemModel *model, qint64 number);
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     qint64 m_firstRowNumber = 1;
