@@ -5,8 +5,11 @@
 //   tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...   (skipped=: records left out)
 //   tavrick-bench insert-only --format F --db PATH [--header H]... FILE...   (reference: SQLite alone)
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
+//   tavrick-bench collect --api-base URL --stream-base URL ...         (one collector worker, BenchCollect.h)
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
+//   tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...
+//                                                      (the searches of a chain, then Apply)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "BenchCollect.h"
 #include "BenchExport.h"
 #include "BenchSearch.h"
 #include "BsonRowReader.h"
@@ -212,6 +216,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("search-date"), searchDateCommand},
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
+        {QStringLiteral("chain"), chainCommand},
+        {QStringLiteral("collect"), collectCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {

@@ -74,7 +74,8 @@ public slots:
     void exportTimeSeries() {}
     void exportGraph() {}
     void exportGeo() {}
-    void collectTwitterData() {}
+    /// Shows the collector dialog, made on first use after a reset and kept while it is hidden.
+    void collectTwitterData();
     /// Adds the first filter panel after a load or import.
     void activateFirstFilter();
     /// Appends a "Filter" or "SubFilter" panel on the first column; false when there is no column.

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "search/FilterChain.h"
+
 class DBHelper;
 class FilterFactory;
 class FilterWidget;
@@ -52,6 +54,8 @@ public:
     FilterWidget *currentFilterWidget() const { return m_cachedFilterWidgets.value(m_dataType, nullptr); }
     /// True when a widget of any of the panel's columns holds a search.
     bool holdsSearches() const;
+    /// The panel as Apply and the exports walk it: its place in a group and its current widget's output.
+    FilterChainStep chainStep() const;
     /// The factory most recently built for a new widget.
     FilterFactory *filterFactory() const { return m_filterFactory; }
 
