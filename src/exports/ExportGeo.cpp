@@ -51,7 +51,7 @@ ExportGeo::ExportGeo(DBHelper *dbHelper, QToolBox *toolBox, const QString &expor
       m_choices(toolBox),
       m_exportFolder(exportFolder.isEmpty() ? QDir::homePath() : exportFolder),
       m_mapPagePath(GetBaseNames().get_resource_path(QStringLiteral("map.html"))),
-      m_saveFileChooser(platformSaveFileName)
+      m_saveFileChooser(FileIOGUI::saveFileWithFilters)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
