@@ -4,7 +4,8 @@
 namespace {
 // Options that take no value.
 const QStringList kFlags{QStringLiteral("--words"), QStringLiteral("--case"), QStringLiteral("--regex"),
-                         QStringLiteral("--reset"), QStringLiteral("--keep")};
+                         QStringLiteral("--reset"), QStringLiteral("--keep"), QStringLiteral("--sample"),
+                         QStringLiteral("--retweets")};
 } // namespace
 
 bool BenchArgs::parse(const QStringList &arguments, QString *error)
@@ -68,5 +69,7 @@ const char *BenchArgs::usage()
            "       tavrick-bench count --format F FILE...\n"
            "       tavrick-bench search|search-count|search-date --db PATH --column C ... [--keep]\n"
            "       tavrick-bench contend --db PATH --column C --search TEXT [--words] [--case] [--regex]\n"
-           "                             [--other-column C2] [--other-search REGEX] [--rounds N] [--keep]\n";
+           "                             [--other-column C2] [--other-search REGEX] [--rounds N] [--keep]\n"
+           "       tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...\n"
+           "       tavrick-bench collect --api-base URL --stream-base URL ... (see BenchCollect.h)\n";
 }

@@ -35,3 +35,10 @@ int dateBoundsCommand(const BenchArgs &args);
 /// longest_wait_ms=N writes=W search_seconds=S (the longest time a GUI-sized write waited for the
 /// write gate; the search with contention).
 int contendCommand(const BenchArgs &args);
+
+/// chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...: one text
+/// panel per flag, in order (--filter opens a group, --subfilter joins it; TERMS with OR logic). Runs
+/// each panel's search, then Apply through the real code, and leaves `filtered` in the database.
+/// Prints a line per panel, with --reference 1 what the rule that counts list items would keep
+/// ("reference=count-items filtered=N seconds=S"), and last filtered=N seconds=S (Apply alone).
+int chainCommand(const BenchArgs &args);

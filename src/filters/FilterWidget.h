@@ -13,10 +13,12 @@ class FilterWidget : public QWidget
 public:
     using QWidget::QWidget;
 
-    /// Appends the rows of `input` that the last result holds to `tempResults`; returns when they
-    /// are written.
+    /// Appends the rows of `input` that the last result holds to `tempResults`, each once and as
+    /// loaded (the group rule counts keys); returns when they are written.
     virtual void outputResults() = 0;
     /// Stops a running search and waits for it; none of its reports arrives afterwards. Called
     /// before the widget's tables may go (reset, panel removal, exit).
     virtual void stopSearch() {}
+    /// True once the user has run a search here (Find or Reset): closing the input would lose it.
+    virtual bool holdsSearch() const { return false; }
 };

@@ -27,12 +27,16 @@
 #include "BsonRowReader.h"
 #include "Console.h"
 #include "CsvReader.h"
+#include "HeaderBoundReader.h"
 #include "loading/ExcelRowReader.h"
 #include "Global.h"
 #include "JsonlRowReader.h"
+#include "database/PagedQueryModel.h"
+#include "database/PagedSortProxy.h"
 #include "database/RecordInserter.h"
 #include "database/SqlConnection.h"
 #include "database/WalCheckpointer.h"
+#include "exports/GeoPointRows.h"
 #include "loading/StepTracker.h"
 #include "ThreadedRowReader.h"
 
@@ -40,6 +44,15 @@ namespace {
 
 const QString kCreateKey = QStringLiteral("\"key\" INTEGER PRIMARY KEY");
 const QString kTempKey = QStringLiteral("\"key\"");
+
+QString quotedColumns(const QStringList &columns)
+{
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString &column : columns)
+        quoted << SqlConnection::quote(column);
+    return quoted.join(QLatin1String(", "));
+}
 
 bool copyFileContents(const QString &from, const QString &to)
 {
@@ -71,6 +84,7 @@ DBHelper::DBHelper(const QString &databasePath, const QString &displayName, QObj
     , m_displayName(displayName)
     , m_connectionName(QLatin1String(QSqlDatabase::defaultConnection))
 {
+    qRegisterMetaType<LoadReport>();
     // A short write waits for the gate as long as for SQLite's lock behind it.
     m_writeGate.setWaitLimit(WriteGate::Milliseconds(SqlConnection::busyTimeoutMs()));
     openConnection();
@@ -140,6 +154,7 @@ QString sqliteFolded(const QString &name)
 
 void DBHelper::setInputHeaders(const QStringList &headers)
 {
+    m_inputHeaders = headers;
     m_inputColumns = columnsForHeaders(headers);
 }
 
@@ -163,24 +178,16 @@ QStringList DBHelper::columnsForHeaders(const QStringList &headers)
     return columns;
 }
 
-void DBHelper::adoptLoad(const QStringList &columns, const QStringList &failures)
+void DBHelper::adoptLoad(const Load &load)
 {
-    m_inputColumns = columns;
-    m_loadFailures = failures;
-}
-
-QString DBHelper::quotedList(const QStringList &columns)
-{
-    QStringList quoted;
-    quoted.reserve(columns.size());
-    for (const QString &column : columns)
-        quoted << SqlConnection::quote(column);
-    return quoted.join(QLatin1String(", "));
+    m_inputHeaders = load.headers;
+    m_inputColumns = load.columns;
+    m_lastLoadReport = load.report;
 }
 
 QString DBHelper::inputColumnList() const
 {
-    return quotedList(m_inputColumns);
+    return quotedColumns(m_inputColumns);
 }
 
 QString DBHelper::inputPlaceholders() const
@@ -198,7 +205,7 @@ bool DBHelper::createTable(const QString &table, const QString &keyDeclaration, 
     const QString quotedTable = SqlConnection::quote(table);
     QString declared = keyDeclaration;
     if (!columns.isEmpty())
-        declared += QStringLiteral(", ") + quotedList(columns);
+        declared += QStringLiteral(", ") + quotedColumns(columns);
     // Drop and create as one write, so that a refused write leaves the old table in place.
     WriteGate::Hold hold(m_writeGate);
     if (!hold) {
@@ -279,6 +286,7 @@ QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total
                                   .arg(SqlConnection::quote(table))
                                   .arg(limit)
                                   .arg(pager.offset);
+    PagedQueryModel::setFirstRowNumber(pager.model, qMax<qint64>(pager.offset, 0) + 1);
     const int rows = executeSQLModelQuery(statement, pager.model);
     if (pager.view)
         pager.view->setSortingEnabled(true);
@@ -329,13 +337,38 @@ int DBHelper::clearFilteredTable()
     return 0;
 }
 
+void DBHelper::appendToTempResults(const QString &keySelect, const QVariantList &values)
+{
+    // IN reads each input row once, so a panel that kept several items of a row adds its key once.
+    const QString columns = quotedColumns(QStringList{QStringLiteral("key")} + getInputTableColumns());
+    executeQuery(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (%4)")
+                     .arg(SqlConnection::quote(m_tempResults), columns, SqlConnection::quote(m_inputTable), keySelect),
+                 values);
+    commitOpenTransaction();
+}
+
+QString DBHelper::groupKeysSelect() const
+{
+    return QStringLiteral("SELECT \"key\" FROM %1 GROUP BY \"key\" HAVING COUNT(*) >= ?")
+        .arg(SqlConnection::quote(m_tempResults));
+}
+
 void DBHelper::addToFilteredResults(int n)
 {
-    // Bare columns of a grouped select come from one row of the group: one copy per key.
-    executeQuery(QStringLiteral("INSERT OR REPLACE INTO %1 SELECT * FROM %2 GROUP BY \"key\" HAVING COUNT(*) >= ?")
-                     .arg(SqlConnection::quote(m_filteredTable), SqlConnection::quote(m_tempResults)),
+    // The row comes from input, not tempResults: whole lists and stored values, whichever panels kept it.
+    const QString columns = quotedColumns(QStringList{QStringLiteral("key")} + getInputTableColumns());
+    executeQuery(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (%4)")
+                     .arg(SqlConnection::quote(m_filteredTable), columns, SqlConnection::quote(m_inputTable),
+                          groupKeysSelect()),
                  {n});
     commitOpenTransaction();
+}
+
+QSqlQuery DBHelper::getGroupRows(int n, const QStringList &columns)
+{
+    return executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE \"key\" IN (%3) ORDER BY \"key\"")
+                            .arg(quotedColumns(columns), SqlConnection::quote(m_inputTable), groupKeysSelect()),
+                        {n});
 }
 
 void DBHelper::commitOpenTransaction()
@@ -597,33 +630,33 @@ DBHelper::Load DBHelper::loadOnOwnColumns(const QString &format, const QStringLi
     return load;
 }
 
+void DBHelper::populateOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
+                                    const QString &connection)
+{
+    Load load = loadOnOwnColumns(format, files, headers, connection);
+    populate(load);
+    m_lastLoadReport = load.report;
+}
+
 void DBHelper::populateJSONLTable(const QStringList &files, const QStringList &headers, const QString &connection)
 {
-    Load load = loadOnOwnColumns(QStringLiteral("json"), files, headers, connection);
-    populate(load);
-    m_loadFailures = load.failures;
+    populateOnOwnColumns(QStringLiteral("json"), files, headers, connection);
 }
 
 void DBHelper::populateBSONTable(const QStringList &files, const QStringList &headers, const QString &connection)
 {
-    Load load = loadOnOwnColumns(QStringLiteral("bson"), files, headers, connection);
-    populate(load);
-    m_loadFailures = load.failures;
+    populateOnOwnColumns(QStringLiteral("bson"), files, headers, connection);
 }
 
 void DBHelper::populateExcelTable(const QStringList &files, const QString &connection)
 {
-    Load load = loadOnOwnColumns(QStringLiteral("excel"), files, {}, connection);
-    populate(load);
-    m_loadFailures = load.failures;
+    populateOnOwnColumns(QStringLiteral("excel"), files, m_inputHeaders, connection);
 }
 
 void DBHelper::populateCSVTSVTable(const QStringList &files, const QString &format, const QString &connection)
 {
-    Load load = loadOnOwnColumns(format == QLatin1String("csv") ? QStringLiteral("csv") : QStringLiteral("tsv"),
-                                 files, {}, connection);
-    populate(load);
-    m_loadFailures = load.failures;
+    populateOnOwnColumns(format == QLatin1String("csv") ? QStringLiteral("csv") : QStringLiteral("tsv"), files,
+                         m_inputHeaders, connection);
 }
 
 void DBHelper::populate(Load &load)
@@ -631,17 +664,22 @@ void DBHelper::populate(Load &load)
     const QStringList headers = load.headers;
     if (load.format == QLatin1String("json")) {
         runInsertLoop(load, {QStringLiteral("jsonl")},
-                      [&headers](const QString &) { return std::make_unique<JsonlRowReader>(headers); });
+                      [headers](const QString &) { return std::make_unique<JsonlRowReader>(headers); });
     } else if (load.format == QLatin1String("bson")) {
-        runInsertLoop(load, {QStringLiteral("bson")},
-                      [&headers](const QString &) { return std::make_unique<BsonRowReader>(headers); });
+        runInsertLoop(load, {QStringLiteral("bson"), QStringLiteral("document")},
+                      [headers](const QString &) { return std::make_unique<BsonRowReader>(headers); });
     } else if (load.format == QLatin1String("excel")) {
-        runInsertLoop(load, {QStringLiteral("excel"), 1, true, false},
-                      [](const QString &file) { return ExcelRowReader::forFile(file); });
+        runInsertLoop(load, {QStringLiteral("excel"), QStringLiteral("row"), 1, false}, [headers](const QString &file) {
+            return std::make_unique<HeaderBoundReader>(ExcelRowReader::forFile(file), headers,
+                                                       HeaderNames::Kind::Excel);
+        });
     } else {
         const bool csv = load.format == QLatin1String("csv");
-        runInsertLoop(load, {csv ? QStringLiteral("csv") : QStringLiteral("tsv"), 1, false, true},
-                      [csv](const QString &) { return std::make_unique<CsvReader>(csv ? ',' : '\t'); });
+        runInsertLoop(load, {csv ? QStringLiteral("csv") : QStringLiteral("tsv"), QStringLiteral("line"), 1, true},
+                      [csv, headers](const QString &) {
+                          return std::make_unique<HeaderBoundReader>(std::make_unique<CsvReader>(csv ? ',' : '\t'),
+                                                                     headers, HeaderNames::Kind::Csv);
+                      });
     }
 }
 
@@ -652,32 +690,78 @@ void DBHelper::loadFailed(Load &load, const QString &file, const QString &reason
     if (why.startsWith(file + QStringLiteral(": ")))
         why = why.mid(file.size() + 2);
     Console::line(QStringLiteral("%1 could not be loaded: %2").arg(file, why));
-    load.failures << QStringLiteral("%1 (%2)").arg(QFileInfo(file).fileName(), why);
+    load.report.fileFailed(file, why);
 }
+
+namespace {
+
+LoadReport::Kind reportKindOf(RowReader::SkipKind kind)
+{
+    switch (kind) {
+    case RowReader::SkipKind::NotUtf8:
+        return LoadReport::Kind::NotUtf8;
+    case RowReader::SkipKind::WrongColumnCount:
+        return LoadReport::Kind::WrongColumnCount;
+    case RowReader::SkipKind::Blank:
+    case RowReader::SkipKind::Unreadable:
+        break;
+    }
+    return LoadReport::Kind::Unreadable;
+}
+
+} // namespace
+
+/// What the insert loop carries from file to file. A transaction ends after TRANSACTION_MAX_SIZE
+/// rows or one batch time of the write gate, whichever comes first; between transactions the gate
+/// goes to whoever waits, and the WAL is copied into the file with the gate given back.
+struct DBHelper::InsertState {
+    Load &load;
+    RecordInserter &inserter;
+    StepTracker &tracker;
+    WriteGate::Batches batches;
+    WalCheckpointer checkpointer;
+    qint64 total = 0;
+    int inTransaction = 0;
+    int transactionSize = 1;
+    bool open = false;
+
+    bool stopped() const { return load.stop && load.stop->load(std::memory_order_relaxed); }
+    bool begin()
+    {
+        if (!batches.next())
+            return false;
+        inserter.execute("begin");
+        inserter.prepare();
+        open = true;
+        return true;
+    }
+    void commit()
+    {
+        if (open)
+            inserter.execute("commit");
+        open = false;
+        inTransaction = 0;
+        batches.release();
+        checkpointer.checkpoint();
+    }
+};
 
 void DBHelper::runInsertLoop(Load &load, const LoopRules &rules, const ReaderFactory &makeReader)
 {
-    load.failures.clear();
+    load.report = LoadReport();
+    load.report.setPositionName(rules.positionName);
     StepTracker tracker(load.files, 0, 100, rules.ftype);
     m_inputRowsTotal.store(0);
-    qint64 total = 0;
-    int inTransaction = 0;
-    const int transactionSize = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
     QStringList marks;
     for (int i = 0; i < load.columns.size(); ++i)
         marks << QStringLiteral("?");
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(SqlConnection::quote(m_inputTable), quotedList(load.columns),
+                               .arg(SqlConnection::quote(m_inputTable), quotedColumns(load.columns),
                                     marks.join(QLatin1String(", ")));
-    RecordInserter inserter(SqlConnection::handle(connectionFor(load.connection)), insert,
-                            static_cast<int>(load.columns.size()));
-    // A transaction ends after TRANSACTION_MAX_SIZE rows or one batch time of the write gate,
-    // whichever comes first; between transactions the gate goes to whoever waits.
-    WriteGate::Batches batches(m_writeGate, load.stop);
-    WalCheckpointer checkpointer(SqlConnection::handle(connectionFor(load.connection)));
-    const auto stopped = [&load] { return load.stop && load.stop->load(std::memory_order_relaxed); };
-    bool interrupted = false;
-    CellRow row;
+    sqlite3 *db = SqlConnection::handle(connectionFor(load.connection));
+    RecordInserter inserter(db, insert, static_cast<int>(load.columns.size()));
+    InsertState state{load, inserter, tracker, WriteGate::Batches(m_writeGate, load.stop), WalCheckpointer(db)};
+    state.transactionSize = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
     for (const QString &file : std::as_const(load.files)) {
         std::unique_ptr<RowReader> inner = makeReader(file);
         if (!inner) {
@@ -685,81 +769,75 @@ void DBHelper::runInsertLoop(Load &load, const LoopRules &rules, const ReaderFac
             continue;
         }
         // Decoding runs ahead on a second core while this thread inserts.
-        auto reader = std::make_unique<ThreadedRowReader>(std::move(inner));
-        if (!reader->open(file)) {
-            loadFailed(load, file, reader->errorString());
+        ThreadedRowReader reader(std::move(inner));
+        if (!reader.open(file)) {
+            loadFailed(load, file, reader.errorString());
             continue;
         }
-        bool open = false;
-        const auto beginBatch = [&] {
-            if (!batches.next())
-                return false;
-            inserter.execute("begin");
-            inserter.prepare();
-            open = true;
-            return true;
-        };
-        const auto commitBatch = [&] {
-            if (open)
-                inserter.execute("commit");
-            open = false;
-            inTransaction = 0;
-            // The WAL is copied into the file with the gate given back.
-            batches.release();
-            checkpointer.checkpoint();
-        };
-        qint64 attempt = -1;
-        for (;;) {
-            const RowReader::Status status = reader->next(row);
-            if (status == RowReader::Status::End)
-                break;
-            if (status == RowReader::Status::Error) {
-                loadFailed(load, file, reader->errorString());
-                break;
-            }
-            ++attempt;
-            if (status == RowReader::Status::Skipped || attempt < rules.headerRows)
-                continue;
-            if (!open && !beginBatch()) {
-                interrupted = true;
-                break;
-            }
-            if (!inserter.insert(row)) {
-                if (rules.reportRejected) {
-                    Console::line(inserter.errorString());
-                    Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
-                } else {
-                    Console::line(QStringLiteral("%1: a record was refused: %2").arg(file, inserter.errorString()));
-                }
-                if (!rules.countRejected)
-                    continue;
-            }
-            m_inputRowsTotal.store(++total, std::memory_order_relaxed);
-            if (++inTransaction >= transactionSize || ((inTransaction & 63) == 0 && batches.due()))
-                commitBatch();
-            if (total > tracker.currentStep) {
-                tracker.update();
-                emit signalProgress(tracker.getProgress());
-            }
-            // A reset waiting for this load asks it to stop.
-            if ((total & 1023) == 0 && stopped()) {
-                interrupted = true;
-                break;
-            }
-        }
-        commitBatch();
-        batches.release();
-        if (interrupted || stopped())
+        const bool goOn = insertFile(file, reader, rules, state);
+        state.commit();
+        if (!goOn || state.stopped())
             break;
     }
-    batches.release();
-    emit signalTotalRows(total);
+    state.batches.release();
+    load.report.setStoredRows(state.total);
+    emit signalLoadReport(load.report);
+    emit signalTotalRows(state.total);
+}
+
+bool DBHelper::insertFile(const QString &file, RowReader &reader, const LoopRules &rules, InsertState &state)
+{
+    CellRow row;
+    qint64 attempt = rules.firstAttempt - 1;
+    LoadReport &report = state.load.report;
+    // Readers that cannot tell where a record began leave the record's number, header included.
+    const auto position = [&reader, &attempt] { return reader.recordPosition() > 0 ? reader.recordPosition() : attempt + 1; };
+    for (;;) {
+        const RowReader::Status status = reader.next(row);
+        if (status == RowReader::Status::End)
+            return true;
+        if (status == RowReader::Status::Error) {
+            loadFailed(state.load, file, reader.errorString());
+            return true;
+        }
+        ++attempt;
+        if (status == RowReader::Status::Skipped) {
+            // A blank line holds no record: nothing is lost with it.
+            if (reader.skipKind() != RowReader::SkipKind::Blank)
+                report.leftOut(file, reportKindOf(reader.skipKind()), position());
+            if (rules.reportRejected && reader.skipKind() == RowReader::SkipKind::WrongColumnCount)
+                Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
+            continue;
+        }
+        // A reset waiting for this load stops it here: the gate is not given to a stopped load.
+        if (!state.open && !state.begin())
+            return false;
+        if (!state.inserter.insert(row)) {
+            if (rules.reportRejected) {
+                Console::line(state.inserter.errorString());
+                Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
+            } else {
+                Console::line(QStringLiteral("%1: a record was refused: %2").arg(file, state.inserter.errorString()));
+            }
+            report.leftOut(file, LoadReport::Kind::Rejected, position());
+            continue;
+        }
+        m_inputRowsTotal.store(++state.total, std::memory_order_relaxed);
+        if (++state.inTransaction >= state.transactionSize || ((state.inTransaction & 63) == 0 && state.batches.due()))
+            state.commit();
+        if (state.total > state.tracker.currentStep) {
+            state.tracker.update();
+            emit signalProgress(state.tracker.getProgress());
+        }
+        if ((state.total & 1023) == 0 && state.stopped())
+            return false;
+    }
 }
 
 QSqlQueryModel *DBHelper::attachSQLModelToTableView(QTableView *view)
 {
-    auto *model = new QSqlQueryModel(view);
-    auto *proxy = new QSortFilterProxyModel(view);
+    auto *model = new PagedQueryModel(view);
+    auto *proxy = new PagedSortProxy(view);
     proxy->setSourceModel(model);
     QAbstractItemModel *previous = view->model();
     view->setModel(proxy);
@@ -914,4 +992,10 @@ int DBHelper::executeSQLModelQuery(const QString &statement, QSqlQueryModel *mod
     while (model->canFetchMore())
         model->fetchMore();
     return model->rowCount();
+}
+
+std::unique_ptr<GeoPointRows> DBHelper::getGeo(const std::vector<std::function<void()>> &outputs, const QString &lat,
+                                               const QString &lon, const QString &label)
+{
+    return std::make_unique<GeoPointRows>(*this, outputs, lat, lon, label);
 }

@@ -12,9 +12,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "database/WriteGate.h"
+#include "loading/LoadReport.h"
 
+class GeoPointRows;
 class RowReader;
 
 class QSqlQueryModel;
@@ -88,10 +91,13 @@ public:
     /// The column names a load's headers give: "~" becomes "_", and a name taken (`key`, or one
     /// equal but for letter case) gets "_1", "_2" ... appended.
     static QStringList columnsForHeaders(const QStringList &headers);
-    /// Takes over the columns and failures of a load that has ended (the load thread keeps its own
-    /// while it runs).
-    void adoptLoad(const QStringList &columns, const QStringList &failures);
+    struct Load;
+    /// Takes over the headers, columns and report of a load that has ended (the load thread keeps
+    /// its own while it runs).
+    void adoptLoad(const Load &load);
     QStringList inputColumns() const { return m_inputColumns; }
+    /// The headers the input columns were made from, in column order.
+    QStringList inputHeaders() const { return m_inputHeaders; }
     /// The quoted, comma-separated input columns, as the create and insert statements use them.
     QString inputColumnList() const;
     /// One "?" per input column, comma-separated.
@@ -121,11 +127,24 @@ public:
     void clearTempResults();
     /// Empties `filtered`, resets its paging and total, returns 0.
     int clearFilteredTable();
-    /// The group rule: every key seen at least n times in `tempResults` goes into `filtered` once.
+    /// A panel's output: appends to `tempResults` the `input` row, as loaded, of every key that
+    /// `keySelect` (a select of one column, `values` bound in order) yields, each key once however
+    /// often the select yields it, then commits.
+    void appendToTempResults(const QString &keySelect, const QVariantList &values = {});
+    /// The group rule's keys: a select with one value to bind, n, the number of panels of a filter
+    /// group. Every panel appends a key at most once (appendToTempResults), so once the n panels of
+    /// one group have filled `tempResults`, it yields the keys that every one of them kept.
+    QString groupKeysSelect() const;
+    /// The group rule: the `input` row, as loaded, of every key of groupKeysSelect goes into
+    /// `filtered`, replacing a row of the same key.
     void addToFilteredResults(int n);
     /// Commits a transaction left open on the helper's connection; one of a WriteTransaction ends
     /// where its owner says.
     void commitOpenTransaction();
+    /// The rows of a filter group whose n panels have filled `tempResults`: the `input` rows, as
+    /// loaded, of the keys of groupKeysSelect, one per key in ascending key order, holding `columns`
+    /// (any input columns and "key", in the order given). A forward-only cursor.
+    QSqlQuery getGroupRows(int n, const QStringList &columns);
 
     /// Cleans the text columns of `filtered` ("text" or "tweet" in the name).
     void cleanFilteredTable(bool hashtags, bool urls, bool handles);
@@ -155,16 +174,18 @@ public:
     struct Load {
         QString format;              ///< "json", "bson", "excel", "csv" or "tsv"
         QStringList files;
-        QStringList headers;
+        QStringList headers;         ///< the chosen fields, or the header names columns bind by
         QStringList columns;         ///< columnsForHeaders(headers)
         QString connection;          ///< the load thread's own connection
         const std::atomic<bool> *stop = nullptr; ///< ends the load early, keeping the rows written
-        QStringList failures;        ///< filled: "file (reason)" for each file that could not be read
+        LoadReport report;           ///< filled: what the load stored and left out
     };
-    /// Fills `input` by the loader of `load.format`.
+    /// Fills `input` by the loader of `load.format`, then sends its report and row total.
     void populate(Load &load);
-    /// "file: reason" for each file that the last load could not read; read after the load ended.
-    QStringList lastLoadFailures() const { return m_loadFailures; }
+    /// "file (reason)" for each file that the last load could not read; read after the load ended.
+    QStringList lastLoadFailures() const { return m_lastLoadReport.failures(); }
+    /// What the last load stored and left out; read after the load ended.
+    LoadReport lastLoadReport() const { return m_lastLoadReport; }
 
     /// The gate every write to the working database passes, from any thread.
     WriteGate &writeGate() { return m_writeGate; }
@@ -187,26 +208,38 @@ public:
     /// True when `path` is an SQLite database file that holds a table `input`.
     static bool isImportableDatabase(const QString &path);
 
+    /// The map export's points of one filter group (the outputs of its panels, in chain order): a
+    /// forward-only cursor over the group's rows in key order with the latitude, longitude and
+    /// label (`label` empty: the empty text) cells and the key.
+    std::unique_ptr<GeoPointRows> getGeo(const std::vector<std::function<void()>> &outputs, const QString &lat,
+                                         const QString &lon, const QString &label);
+
 signals:
     void signalProgress(double percent);
     void signalTotalRows(qint64 total);
     /// A sentence for a warning box: a write the user asked for could not be made.
     void signalWarning(const QString &text);
+    /// Sent once at the end of a load, before signalTotalRows: what it stored and left out.
+    void signalLoadReport(const LoadReport &report);
 
 private:
     using ReaderFactory = std::function<std::unique_ptr<RowReader>(const QString &file)>;
     struct LoopRules {
         QString ftype;
-        int headerRows = 0;          ///< leading records of each file that are not stored
-        bool countRejected = false;  ///< a refused record still counts (spreadsheets)
+        QString positionName = QStringLiteral("line"); ///< what a record's position counts
+        int firstAttempt = 0;        ///< read attempt number of a file's first record given (1 after a header row)
         bool reportRejected = false; ///< a refused record is reported with its read attempt number
     };
 
     void runInsertLoop(Load &load, const LoopRules &rules, const ReaderFactory &makeReader);
+    struct InsertState;
+    /// Reads one file's records into the insert; false when the load was asked to stop.
+    bool insertFile(const QString &file, RowReader &reader, const LoopRules &rules, InsertState &state);
     static void loadFailed(Load &load, const QString &file, const QString &reason);
     Load loadOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
                           const QString &connection) const;
-    static QString quotedList(const QStringList &columns);
+    void populateOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
+                              const QString &connection);
 
     struct Pager {
         QPointer<QTableView> view;
@@ -237,7 +270,8 @@ private:
     Pager m_filteredPager;
     std::atomic<qint64> m_inputRowsTotal{0};
     qint64 m_filteredRowsTotal = 0;
-    QStringList m_loadFailures;
+    QStringList m_inputHeaders; // the headers of the input columns, as a load named them
+    LoadReport m_lastLoadReport;
     WriteGate m_writeGate;
     std::atomic<bool> m_refusalPending{false};
     int m_writeTransactions = 0; ///< open WriteTransactions on the helper's connection

@@ -49,9 +49,9 @@ void WorkThreadLoadData::run()
     QPointer<DBHelper> helper(m_dBHelper);
     QMetaObject::invokeMethod(
         this,
-        [helper, columns = load.columns, failures = load.failures] {
+        [helper, load] {
             if (helper)
-                helper->adoptLoad(columns, failures);
+                helper->adoptLoad(load);
         },
         Qt::QueuedConnection);
 }

@@ -15,6 +15,7 @@
 #include "Console.h"
 #include "search/CountValue.h"
 #include "database/DBHelper.h"
+#include "database/PagedQueryModel.h"
 #include "dates/DateTimeExtremes.h"
 #include "search/FilterTableName.h"
 #include "search/FilterTablePopulation.h"
@@ -419,7 +420,7 @@ QString FilterFactory::showIncludedTableView(const QString &nav, int limit)
 
 void FilterFactory::outputResultsIncluded(bool clearTable)
 {
-    m_includeList->output(m_uniqMainTableName, m_inputColNames, clearTable);
+    m_includeList->output(m_uniqMainTableName, clearTable);
 }
 
 QString FilterFactory::uniqIncludeTableName() const
@@ -606,6 +607,7 @@ QString FilterFactory::show_table_view(const QString &nav, int limit)
                   .arg(SqlConnection::quote(m_dataType), SqlConnection::quote(frequencyTableName()))
                   .arg(m_mainTableOffset)
                   .arg(qMax(0, limit));
+    PagedQueryModel::setFirstRowNumber(m_mainTableSQLModel, qMax<qint64>(m_mainTableOffset, 0) + 1);
     const int rows = m_dBHelper->executeSQLModelQuery(statement, m_mainTableSQLModel);
     if (m_mainTableView)
         m_mainTableView->setSortingEnabled(true);
@@ -619,20 +621,15 @@ QString FilterFactory::showMainTableView(const QString &nav, int limit)
 
 void FilterFactory::output_results(bool clearTable)
 {
-    const QString tempResults = SqlConnection::quote(m_dBHelper->tempResults());
-    QStringList columns;
-    for (const QString &column : std::as_const(m_inputColNames))
-        columns << SqlConnection::quote(column);
-    const QString list = columns.join(QLatin1String(", "));
     // The emptying and the append as one write: a refused one leaves tempResults as it was. The
     // filter table gives what its search has committed.
     DBHelper::WriteTransaction transaction(*m_dBHelper);
     if (!transaction)
         return;
     if (clearTable)
-        m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(tempResults));
-    m_dBHelper->executeQuery(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
-                                 .arg(tempResults, list, SqlConnection::quote(m_uniqMainTableName)));
+        m_dBHelper->clearTempResults();
+    // Once per kept row, as loaded: a row whose list items were kept counts once for its group.
+    m_dBHelper->appendToTempResults(
+        QStringLiteral("SELECT \"key\" FROM %1").arg(SqlConnection::quote(m_uniqMainTableName)));
     transaction.commit();
-    m_dBHelper->commitOpenTransaction();
 }
