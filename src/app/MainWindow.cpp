@@ -592,8 +592,11 @@ void MainWindow::filterData()
     const FilterCleaning cleaning{ui->checkBoxHashTags->isChecked(), ui->checkBoxURLs->isChecked(),
                                   ui->checkBoxHandles->isChecked()};
     const std::optional<qint64> total = FilterChain(m_dBHelper).apply(steps, cleaning);
-    if (!total)
+    if (!total) {
+        // Nothing to apply, or a refused write that the warning reports: `filtered` is unchanged.
+        ui->statusBar->clearMessage();
         return;
+    }
     m_filteredDataRowsTotal = *total;
     ui->labelFilteredHits->setText(QString::number(m_filteredDataRowsTotal));
     ui->labelFilteredTotalHits->setText(QString::number(m_filteredDataRowsTotal));

@@ -10,9 +10,19 @@ FilterGroupRows::FilterGroupRows(DBHelper &db, const std::vector<PanelOutput> &o
 {
     if (outputs.empty())
         return;
-    db.clearTempResults();
-    for (const PanelOutput &output : outputs)
-        output();
+    {
+        // One write: the group's rows come from all of its panels or from none.
+        DBHelper::WriteTransaction transaction(db);
+        if (transaction) {
+            db.clearTempResults();
+            for (const PanelOutput &output : outputs)
+                output();
+        }
+        if (!transaction || !transaction.commit()) {
+            m_refused = true;
+            return;
+        }
+    }
     const QString statement = rowsStatement(db, columns);
     m_cursor = std::make_unique<SqliteRowCursor>(SqlConnection::handle(db.database()), statement);
     if (m_cursor->isValid())
@@ -30,11 +40,13 @@ bool FilterGroupRows::next(CellRow &row)
 
 bool FilterGroupRows::hasError() const
 {
-    return m_cursor && m_cursor->hasError();
+    return m_refused || (m_cursor && m_cursor->hasError());
 }
 
 QString FilterGroupRows::errorString() const
 {
+    if (m_refused)
+        return DBHelper::busyWarningText();
     return m_cursor ? m_cursor->errorString() : QString();
 }
 

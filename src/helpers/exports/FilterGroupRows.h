@@ -34,7 +34,7 @@ public:
 
     /// Reads the next row into `row`, one cell per column; false at the end and on an error.
     bool next(CellRow &row);
-    /// True when the read could not be prepared or broke off.
+    /// True when the group could not be formed or the read could not be prepared or broke off.
     bool hasError() const;
     /// Why the read failed; empty when it did not.
     QString errorString() const;
@@ -45,4 +45,5 @@ public:
 
 private:
     std::unique_ptr<SqliteRowCursor> m_cursor;
+    bool m_refused = false; ///< the working database refused to form the group
 };

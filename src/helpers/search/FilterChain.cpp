@@ -12,22 +12,31 @@ std::optional<qint64> FilterChain::apply(const QList<FilterChainStep> &steps, co
 {
     if (steps.isEmpty())
         return std::nullopt;
-    m_dBHelper->clearFilteredTable();
-    m_dBHelper->clearTempResults();
-    int members = 0;
-    for (const FilterChainStep &step : steps) {
-        if (step.opensGroup) {
-            // A "Filter" closes the group before it; at the head of the chain that group is empty.
-            m_dBHelper->addToFilteredResults(members);
-            m_dBHelper->clearTempResults();
-            members = 0;
+    {
+        // One write: a refused one leaves `filtered` as the last Apply made it.
+        DBHelper::WriteTransaction transaction(*m_dBHelper);
+        if (!transaction)
+            return std::nullopt;
+        m_dBHelper->clearFilteredTable();
+        m_dBHelper->clearTempResults();
+        int members = 0;
+        for (const FilterChainStep &step : steps) {
+            if (step.opensGroup) {
+                // A "Filter" closes the group before it; at the head of the chain that group is empty.
+                m_dBHelper->addToFilteredResults(members);
+                m_dBHelper->clearTempResults();
+                members = 0;
+            }
+            if (step.outputResults)
+                step.outputResults();
+            ++members;
         }
-        if (step.outputResults)
-            step.outputResults();
-        ++members;
+        m_dBHelper->addToFilteredResults(members);
+        if (!transaction.commit())
+            return std::nullopt;
     }
-    m_dBHelper->addToFilteredResults(members);
     const qint64 total = m_dBHelper->getTotalFilteredRows();
+    // Cleaning writes in batches of its own, beside any search still running.
     if (cleaning.any())
         m_dBHelper->cleanFilteredTable(cleaning.hashtags, cleaning.urls, cleaning.handles);
     return total;
@@ -35,17 +44,23 @@ std::optional<qint64> FilterChain::apply(const QList<FilterChainStep> &steps, co
 
 int FilterChain::fillTempResults(const QList<FilterChainStep> &group)
 {
+    // One write: the group's rows come from all of its panels or from none.
+    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    if (!transaction)
+        return -1;
     m_dBHelper->clearTempResults();
     for (const FilterChainStep &step : group) {
         if (step.outputResults)
             step.outputResults();
     }
-    return int(group.size());
+    return transaction.commit() ? int(group.size()) : -1;
 }
 
 QSqlQuery FilterChain::groupRows(const QList<FilterChainStep> &group, const QStringList &columns)
 {
     const int members = fillTempResults(group);
+    if (members < 0)
+        return QSqlQuery();
     return m_dBHelper->getGroupRows(members, columns);
 }
 
