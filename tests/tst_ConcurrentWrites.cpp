@@ -20,6 +20,7 @@
 #include "database/DBHelper.h"
 #include "database/SqlConnection.h"
 #include "database/WriteGate.h"
+#include "search/FilterChain.h"
 #include "search/FilterFactory.h"
 #include "search/RegexSearches.h"
 
@@ -200,14 +201,9 @@ private slots:
         } else if (overlap == QLatin1String("apply")) {
             // The chain Filter(the running search), SubFilter(o10, o20, o30), as Apply walks it.
             apply = [&] {
-                m_db->clearFilteredTable();
-                m_db->clearTempResults();
-                m_db->addToFilteredResults(0);
-                m_db->clearTempResults();
-                searched->output_results();
-                panel->output_results();
-                m_db->addToFilteredResults(2);
-                return m_db->getTotalFilteredRows();
+                const QList<FilterChainStep> steps{{true, [&] { searched->output_results(); }},
+                                                   {false, [&] { panel->output_results(); }}};
+                return FilterChain(m_db).apply(steps).value_or(-1);
             };
             operation = [&] {
                 // Once the search has begun it gives what it has committed, never the last search's rows.

@@ -12,7 +12,6 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QToolBox>
 #include <QtTest>
 
 #include <memory>
@@ -22,9 +21,7 @@
 #include "SearchFilterWidget.h"
 #include "ExportData.h"
 #include "FileIOGUI.h"
-#include "FilterMain.h"
 #include "MainWindow.h"
-#include "SearchFilterWidget.h"
 #include "search/FilterFactory.h"
 #include "WidgetListWidgetDragDrop.h"
 
