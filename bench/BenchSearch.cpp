@@ -415,14 +415,9 @@ int contendCommand(const BenchArgs &args)
                 // Apply of Filter(include list), SubFilter(second search), as the chain walks it.
                 QElapsedTimer apply;
                 apply.start();
-                helper->clearFilteredTable();
-                helper->clearTempResults();
-                helper->addToFilteredResults(0);
-                helper->clearTempResults();
-                included.outputResultsIncluded();
-                second.output_results();
-                helper->addToFilteredResults(2);
-                helper->getTotalFilteredRows();
+                const QList<FilterChainStep> steps{{true, [&] { included.outputResultsIncluded(); }},
+                                                   {false, [&] { second.output_results(); }}};
+                FilterChain(helper.get()).apply(steps);
                 longestApplyNs = qMax(longestApplyNs, apply.nsecsElapsed());
                 break;
             }

@@ -124,7 +124,9 @@ void RunningTally::add(const std::vector<Kept> &batch)
         slots.push_back(slot);
     }
     std::lock_guard lock(m_mutex);
-    m_counts.reserve(next);
+    // Grown by doubling: reserving exactly what each batch needs would move the counts every batch.
+    if (next > m_counts.capacity())
+        m_counts.reserve(std::max<size_t>(next, m_counts.capacity() * 2));
     for (size_t i = 0; i < batch.size(); ++i) {
         if (slots[i] == m_counts.size())
             m_counts.push_back({batch[i].row, 0});
