@@ -433,6 +433,7 @@ private slots:
             QSKIP("the search ended before the reset could meet it");
         // The reset does not wait for the search to end: it stops it, and a stopped search reports nothing.
         QSignalSpy totals(widget->filterFactory(), &FilterFactory::signalTotalRows);
+        m_answer = true; // discard the panels and their searches
         m_window->closeFiles();
         QCoreApplication::processEvents();
         QCOMPARE(totals.count(), 0);
