@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <memory>
+
+class DBHelper;
 struct BenchArgs;
+
+/// A helper on the loaded working database --db, its tables named as the program names them.
+std::unique_ptr<DBHelper> openLoadedDatabase(const BenchArgs &args);
 
 // The filter searches on a loaded working database (--db PATH, the filter column --column C), each
 // one real population of a filter table, headless. Each prints, last,

@@ -7,6 +7,7 @@
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
+//   tavrick-bench graph|layout ...                    (the network export and its layout, see BenchGraph.h)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -24,6 +25,7 @@
 
 #include "BenchArgs.h"
 #include "BenchExport.h"
+#include "BenchGraph.h"
 #include "BenchSearch.h"
 #include "BsonRowReader.h"
 #include "CsvReader.h"
@@ -209,6 +211,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("search-date"), searchDateCommand},
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
+        {QStringLiteral("graph"), graphCommand},
+        {QStringLiteral("layout"), layoutCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {

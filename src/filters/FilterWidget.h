@@ -16,4 +16,7 @@ public:
     /// Appends the rows of `input` that the last result holds to `tempResults`; returns when they
     /// are written.
     virtual void outputResults() = 0;
+    /// Writes the network of the last result into the graph tables, `filterName` as its filter
+    /// label; false when that fails.
+    virtual bool output_graph_results(const QString &filterName) = 0;
 };

@@ -12,6 +12,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "exports/GraphTables.h"
 
 class RowReader;
 
@@ -105,6 +108,19 @@ public:
     /// "file: reason" for each file that the last load could not read; read after the load ended.
     QStringList lastLoadFailures() const { return m_loadFailures; }
 
+    /// Drops and creates the graph tables `nodeTable` and `edgeTable` for the relationships of the
+    /// paired source and target columns (with their Filter Label flags) and the node attribute
+    /// columns, and keeps them for the filters' graph outputs; false when the database refuses.
+    bool createGraphTables(const QString &nodeTable, const QString &edgeTable, const QStringList &sourceColumns,
+                           const QStringList &targetColumns, const QStringList &attributeColumns,
+                           const QList<bool> &sourceFlags, const QList<bool> &targetFlags);
+    /// The graph tables and relationships of the last createGraphTables.
+    const GraphTables &graphTables() const { return m_graphTables; }
+    /// The node list of the graph tables.
+    std::vector<GraphNodeEntry> getGraphNodes();
+    /// The edge list of the graph tables.
+    std::vector<GraphEdgeEntry> getGraphEdges();
+
     /// A read-only query model behind a sort proxy on `view`; returns the query model.
     QSqlQueryModel *attachSQLModelToTableView(QTableView *view);
     /// Empties both attached query models.
@@ -165,4 +181,5 @@ private:
     std::atomic<qint64> m_inputRowsTotal{0};
     qint64 m_filteredRowsTotal = 0;
     QStringList m_loadFailures;
+    GraphTables m_graphTables;
 };
