@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -47,6 +48,12 @@ double secondsSince(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
+// Processor time of the process: on a shared machine it shows the work apart from the waiting.
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
 } // namespace
 
 int graphCommand(const BenchArgs &args)
@@ -70,6 +77,7 @@ int graphCommand(const BenchArgs &args)
 
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = cpuSeconds();
     const bool made = helper->createGraphTables(QStringLiteral("graphView_Nodes"), QStringLiteral("graphView_Edges"),
                                                 relationships.sources, relationships.targets,
                                                 args.options(QStringLiteral("attribute")), relationships.sourceFlags,
@@ -79,17 +87,22 @@ int graphCommand(const BenchArgs &args)
         return 1;
     }
     const double tables = secondsSince(timer);
+    const double tablesCpu = cpuSeconds();
     const auto kind = args.flag(QStringLiteral("multi")) ? NetworkGraph::Kind::UndirectedMulti
                                                          : NetworkGraph::Kind::Directed;
     const NetworkGraph graph = NetworkGraph::fromTables(*helper, helper->graphTables(), kind);
     const double built = secondsSince(timer);
+    const double builtCpu = cpuSeconds();
     QString error;
     if (!GraphFileWriter::write(graph, args.files.first(), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     const double seconds = secondsSince(timer);
+    const double cpu = cpuSeconds();
     std::printf("tables_s=%.4f graph_s=%.4f file_s=%.4f\n", tables, built - tables, seconds - built);
+    std::printf("tables_cpu_s=%.4f graph_cpu_s=%.4f file_cpu_s=%.4f cpu_s=%.4f\n", tablesCpu - cpuStart,
+                builtCpu - tablesCpu, cpu - builtCpu, cpu - cpuStart);
     std::printf("nodes=%lld edges=%lld seconds=%.4f\n", static_cast<long long>(graph.nodes().size()),
                 static_cast<long long>(graph.edges().size()), seconds);
     std::fflush(stdout);

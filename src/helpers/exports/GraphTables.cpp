@@ -33,6 +33,12 @@ bool beginIfIdle(DBHelper &db)
     return handle && sqlite3_get_autocommit(handle) != 0 && run(db, QStringLiteral("begin"));
 }
 
+qint64 countRows(DBHelper &db, const QString &table)
+{
+    QSqlQuery query = db.executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlConnection::quote(table)));
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
 } // namespace
 
 QString GraphTables::attributeColumnName(const QString &column)
@@ -57,6 +63,16 @@ bool GraphTables::create(DBHelper &db, const QString &nodeTable, const QString &
            && run(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(edges))
            && run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(nodes, quotedList(nodeColumns)))
            && run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(edges, quotedList(edgeColumns)));
+}
+
+qint64 GraphTables::nodeRows(DBHelper &db) const
+{
+    return countRows(db, m_nodeTable);
+}
+
+qint64 GraphTables::edgeRows(DBHelper &db) const
+{
+    return countRows(db, m_edgeTable);
 }
 
 bool GraphTables::appendResults(DBHelper &db, const QString &resultRows, const QString &filterName) const
@@ -102,9 +118,8 @@ bool GraphTables::appendNodes(DBHelper &db, const QString &resultRows, const QSt
                values);
 }
 
-std::vector<GraphNodeEntry> GraphTables::nodes(DBHelper &db) const
+bool GraphTables::forEachNode(DBHelper &db, const NodeVisitor &visit) const
 {
-    std::vector<GraphNodeEntry> entries;
     QStringList columns{QStringLiteral("node"), QStringLiteral("label")};
     for (const QString &attribute : m_attributeColumns)
         columns << attributeColumnName(attribute);
@@ -115,27 +130,41 @@ std::vector<GraphNodeEntry> GraphTables::nodes(DBHelper &db) const
     CellRow row;
     CellRow nodeValues;
     CellRow labels;
+    CellRow attributes;
+    CellValue rowLabel;
     while (cursor.next(row)) {
         if (row[0].isNull())
             continue;
         const bool spread = reader.read(row[0], nodeValues);
-        const CellValue rowLabel = row[1];
-        const bool labelArray = reader.read(row[1], labels);
-        const CellRow attributes(row.begin() + 2, row.end());
+        // A node labelled by itself needs no second reading.
+        const bool labelArray = row[1] == row[0] ? spread : reader.read(row[1], labels);
+        const CellRow &labelValues = row[1] == row[0] ? nodeValues : labels;
+        attributes.assign(row.begin() + 2, row.end());
         for (size_t i = 0; i < nodeValues.size(); ++i) {
-            GraphNodeEntry entry{std::move(nodeValues[i]), {}, attributes};
-            if (!labelArray)
-                entry.label = labels.front();
-            else if (spread && i < labels.size())
-                entry.label = labels[i];
-            else
+            if (!labelArray) {
+                visit(nodeValues[i], labelValues.front(), attributes);
+            } else if (spread && i < labelValues.size()) {
+                visit(nodeValues[i], labelValues[i], attributes);
+            } else {
                 // Items beyond the label array's length keep the row's label text.
-                entry.label = CellValue::fromText(GraphCellReader::text(rowLabel));
-            entries.push_back(std::move(entry));
+                rowLabel = CellValue::fromText(GraphCellReader::text(row[1]));
+                visit(nodeValues[i], rowLabel, attributes);
+            }
         }
     }
-    if (cursor.hasError())
+    if (cursor.hasError()) {
         Console::line(cursor.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::vector<GraphNodeEntry> GraphTables::nodes(DBHelper &db) const
+{
+    std::vector<GraphNodeEntry> entries;
+    forEachNode(db, [&entries](const CellValue &node, const CellValue &label, const CellRow &attributes) {
+        entries.push_back({node, label, attributes});
+    });
     return entries;
 }
 

@@ -57,8 +57,11 @@ public:
     /// bound to the SELECT's parameters. In one transaction; false when a statement fails.
     bool appendResults(DBHelper &db, const QString &resultRows, const QString &filterName) const;
 
-    /// The node list: one row per distinct node cell in the database's order of cells, each spread
-    /// into its distinct array items.
+    /// Calls `visit` for every node entry: one row per distinct node cell in the database's order of
+    /// cells, each spread into its distinct array items. False when the node table cannot be read.
+    using NodeVisitor = std::function<void(const CellValue &node, const CellValue &label, const CellRow &attributes)>;
+    bool forEachNode(DBHelper &db, const NodeVisitor &visit) const;
+    /// The node list.
     std::vector<GraphNodeEntry> nodes(DBHelper &db) const;
     /// Calls `visit` for every edge entry in stored order, arrays spread into pairs.
     using EdgeVisitor = std::function<void(const CellValue &source, const CellValue &target, std::string_view label)>;
@@ -66,6 +69,10 @@ public:
     bool forEachEdge(DBHelper &db, const EdgeVisitor &visit) const;
     /// The edge list.
     std::vector<GraphEdgeEntry> edges(DBHelper &db) const;
+
+    /// Rows of the node table and of the edge table, for sizing what is built from them; 0 when unknown.
+    qint64 nodeRows(DBHelper &db) const;
+    qint64 edgeRows(DBHelper &db) const;
 
     QString nodeTable() const { return m_nodeTable; }
     QString edgeTable() const { return m_edgeTable; }

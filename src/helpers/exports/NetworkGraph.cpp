@@ -2,7 +2,7 @@
 #include "exports/NetworkGraph.h"
 
 #include <algorithm>
-#include <cmath>
+#include <functional>
 
 #include "Console.h"
 #include "exports/GraphCellReader.h"
@@ -10,7 +10,7 @@
 namespace {
 
 // Below this many node entries every entry gets a colour of its own; from it on all are black.
-constexpr size_t kColouredEntries = 100;
+constexpr qint64 kColouredEntries = 100;
 constexpr int kMaskedFilters = 64;
 
 QString channelsText(double r, double g, double b)
@@ -19,9 +19,21 @@ QString channelsText(double r, double g, double b)
     return QLatin1Char('#') + channel(r) + channel(g) + channel(b);
 }
 
+// Spreads the bits of a pair of node indexes over the whole word, so that the low bits index well.
+quint64 mixed(quint64 key)
+{
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    key *= 0xc4ceb9fe1a85ec53ULL;
+    return key ^ (key >> 33);
+}
+
 } // namespace
 
-/// Turns node and edge entries into the graph: value identities to ids, colours, edges.
+/// Turns node and edge entries into the graph in one pass each: a value's node is found by its
+/// identity key, takes the id, label and attributes of its latest entry (so the id ends as the
+/// position of its last entry) and keeps the place of its first.
 class NetworkGraph::Builder
 {
 public:
@@ -30,52 +42,89 @@ public:
     {
     }
 
-    void addNodes(const std::vector<GraphNodeEntry> &entries)
+    void reserve(qint64 nodeRows, qint64 edgeRows)
     {
-        // A value's id is the position of its last entry.
-        for (size_t i = 0; i < entries.size(); ++i)
-            m_idOfKey[keyOf(entries[i].node)] = qint64(i);
-        const QStringList colours = entries.size() < kColouredEntries ? hexColours(int(entries.size())) : QStringList();
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const qint64 id = m_idOfKey.at(keyOf(entries[i].node));
-            const std::string colour = colours.isEmpty() ? std::string("black") : colours.at(int(i)).toStdString();
-            m_graph.addNodeValues(id, GraphCellReader::text(entries[i].label), colour);
-            m_graph.m_nodes[size_t(m_graph.indexOf(id))].attributes = entries[i].attributes;
-        }
-        m_nextId = qint64(entries.size());
+        m_keys.reserve(size_t(nodeRows));
+        m_graph.m_nodes.reserve(size_t(nodeRows));
+        m_nodeOfKey.reserve(size_t(nodeRows));
+        m_graph.m_pairs.reserve(size_t(edgeRows));
+        m_graph.m_edges.reserve(size_t(edgeRows));
+        m_graph.m_pairOfEnds.reserve(size_t(edgeRows));
+    }
+
+    void addNode(const CellValue &value, const CellValue &label, const CellRow &attributes)
+    {
+        int index = indexOf(value);
+        if (index < 0)
+            index = newNode();
+        Node &node = m_graph.m_nodes[size_t(index)];
+        node.id = m_entries++;
+        node.label = GraphCellReader::text(label);
+        node.attributes = attributes;
+    }
+
+    // The colour of a node is that of its last entry, whose position is its id.
+    void finishNodes()
+    {
+        const QStringList colours = m_entries < kColouredEntries ? hexColours(int(m_entries)) : QStringList();
+        for (Node &node : m_graph.m_nodes)
+            node.color = colours.isEmpty() ? std::string("black") : colours.at(int(node.id)).toStdString();
+        m_nextId = m_entries;
     }
 
     void addEdge(const CellValue &source, const CellValue &target, std::string_view filter)
     {
-        const qint64 from = idOf(source);
-        const qint64 to = idOf(target);
-        m_graph.addEdge(from, to, filter);
+        if (filter != m_lastFilter || m_lastFilterIndex < 0) {
+            m_lastFilter.assign(filter);
+            m_lastFilterIndex = m_graph.filterIndex(filter);
+        }
+        const int from = nodeFor(source);
+        const int to = nodeFor(target);
+        m_graph.addEdge(from, to, m_lastFilterIndex);
     }
 
 private:
-    const std::string &keyOf(const CellValue &value)
+    // Finds the value's node, leaving its key in m_key and its hash in m_hash.
+    int indexOf(const CellValue &value)
     {
         m_key.clear();
         GraphCellReader::appendKey(m_key, value);
-        return m_key;
+        m_hash = std::hash<std::string_view>()(m_key);
+        return m_nodeOfKey.find(m_hash, [this](int index) { return m_keys[size_t(index)] == m_key; });
+    }
+
+    int newNode()
+    {
+        const int index = int(m_graph.m_nodes.size());
+        m_graph.m_nodes.push_back(Node{});
+        m_keys.push_back(m_key);
+        m_nodeOfKey.insert(m_hash, index);
+        return index;
     }
 
     // An end that no node entry named (the tables disagree) still becomes a node, labelled by its value.
-    qint64 idOf(const CellValue &value)
+    int nodeFor(const CellValue &value)
     {
-        const auto found = m_idOfKey.find(keyOf(value));
-        if (found != m_idOfKey.end())
-            return found->second;
-        const qint64 id = m_nextId++;
-        m_idOfKey.emplace(m_key, id);
-        m_graph.addNodeValues(id, GraphCellReader::text(value), "black");
-        return id;
+        int index = indexOf(value);
+        if (index < 0) {
+            index = newNode();
+            Node &node = m_graph.m_nodes[size_t(index)];
+            node.id = m_nextId++;
+            node.label = GraphCellReader::text(value);
+            node.color = "black";
+        }
+        return index;
     }
 
     NetworkGraph &m_graph;
-    std::unordered_map<std::string, qint64> m_idOfKey;
+    HashSlots m_nodeOfKey;
+    std::vector<std::string> m_keys;
     std::string m_key;
+    quint64 m_hash = 0;
+    qint64 m_entries = 0;
     qint64 m_nextId = 0;
+    std::string m_lastFilter;
+    int m_lastFilterIndex = -1;
 };
 
 NetworkGraph::NetworkGraph(Kind kind)
@@ -88,10 +137,16 @@ NetworkGraph NetworkGraph::fromTables(DBHelper &db, const GraphTables &tables, K
     NetworkGraph graph(kind);
     graph.m_attributeNames = tables.attributeColumns();
     Builder builder(graph);
-    builder.addNodes(tables.nodes(db));
+    // Every row gives at least one entry: room for them spares regrowing the large tables.
+    builder.reserve(tables.nodeRows(db), tables.edgeRows(db));
+    tables.forEachNode(db, [&builder](const CellValue &node, const CellValue &label, const CellRow &attributes) {
+        builder.addNode(node, label, attributes);
+    });
+    builder.finishNodes();
     tables.forEachEdge(db, [&builder](const CellValue &source, const CellValue &target, std::string_view label) {
         builder.addEdge(source, target, label);
     });
+    graph.indexIds();
     if (tables.nullEdgesLeftOut() > 0)
         Console::line(QStringLiteral("%1 edge rows with an empty (NULL) source or target were left out")
                           .arg(tables.nullEdgesLeftOut()));
@@ -104,9 +159,12 @@ NetworkGraph NetworkGraph::fromLists(const std::vector<GraphNodeEntry> &nodes, c
     NetworkGraph graph(kind);
     graph.m_attributeNames = attributeNames;
     Builder builder(graph);
-    builder.addNodes(nodes);
+    for (const GraphNodeEntry &node : nodes)
+        builder.addNode(node.node, node.label, node.attributes);
+    builder.finishNodes();
     for (const GraphEdgeEntry &edge : edges)
         builder.addEdge(edge.source, edge.target, edge.label);
+    graph.indexIds();
     return graph;
 }
 
@@ -132,24 +190,18 @@ QStringList NetworkGraph::hexColours(int n)
     return colours;
 }
 
+void NetworkGraph::indexIds()
+{
+    m_indexOfId.clear();
+    m_indexOfId.reserve(m_nodes.size());
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        m_indexOfId.emplace(m_nodes[i].id, int(i));
+}
+
 int NetworkGraph::indexOf(qint64 id) const
 {
     const auto found = m_indexOfId.find(id);
     return found == m_indexOfId.end() ? -1 : found->second;
-}
-
-void NetworkGraph::addNodeValues(qint64 id, const std::string &label, const std::string &colour)
-{
-    int index = indexOf(id);
-    if (index < 0) {
-        index = int(m_nodes.size());
-        m_indexOfId.emplace(id, index);
-        m_nodes.push_back(Node{id, {}, {}, 50, {}});
-    }
-    Node &node = m_nodes[size_t(index)];
-    node.label = label;
-    node.color = colour;
-    node.size = 50;
 }
 
 int NetworkGraph::filterIndex(std::string_view filter)
@@ -161,30 +213,27 @@ int NetworkGraph::filterIndex(std::string_view filter)
     return int(m_filterNames.size()) - 1;
 }
 
-int NetworkGraph::pairIndex(int from, int to)
+void NetworkGraph::addEdge(int from, int to, int filter)
 {
     // The undirected kind knows a pair by its ends in either order.
-    const quint64 low = quint64(directed() ? from : std::min(from, to));
-    const quint64 high = quint64(directed() ? to : std::max(from, to));
-    const auto [found, added] = m_pairOfEnds.try_emplace((low << 32) | high, int(m_pairs.size()));
-    if (added)
+    const int low = directed() ? from : std::min(from, to);
+    const int high = directed() ? to : std::max(from, to);
+    const quint64 hash = mixed((quint64(quint32(low)) << 32) | quint32(high));
+    int index = m_pairOfEnds.find(hash, [&](int candidate) {
+        const Pair &pair = m_pairs[size_t(candidate)];
+        return directed() ? pair.from == from && pair.to == to
+                          : std::min(pair.from, pair.to) == low && std::max(pair.from, pair.to) == high;
+    });
+    if (index < 0) {
+        index = int(m_pairs.size());
         m_pairs.push_back(Pair{from, to, 0, 0, {}});
-    return found->second;
-}
-
-void NetworkGraph::addEdge(qint64 fromId, qint64 toId, std::string_view filter)
-{
-    const int from = indexOf(fromId);
-    const int to = indexOf(toId);
-    if (from < 0 || to < 0)
-        return;
-    const int index = pairIndex(from, to);
+        m_pairOfEnds.insert(hash, index);
+    }
     Pair &pair = m_pairs[size_t(index)];
-    const int filterAt = filterIndex(filter);
-    if (filterAt < kMaskedFilters)
-        pair.filterMask |= quint64(1) << filterAt;
-    else if (std::find(pair.moreFilters.begin(), pair.moreFilters.end(), filterAt) == pair.moreFilters.end())
-        pair.moreFilters.push_back(filterAt);
+    if (filter < kMaskedFilters)
+        pair.filterMask |= quint64(1) << filter;
+    else if (std::find(pair.moreFilters.begin(), pair.moreFilters.end(), filter) == pair.moreFilters.end())
+        pair.moreFilters.push_back(filter);
     // Directed: a repeated pair stays one edge. Undirected: each entry is one more parallel edge.
     if (pair.weight == 0 || !directed()) {
         m_edges.push_back(Edge{index, int(pair.weight)});

@@ -10,6 +10,7 @@
 
 #include "CellValue.h"
 #include "exports/GraphTables.h"
+#include "exports/HashSlots.h"
 
 /// A network of column values: either a directed graph in which a repeated pair of ends stays one
 /// edge, or an undirected graph that keeps every parallel edge, numbered by a key from 0 per pair.
@@ -60,11 +61,6 @@ public:
     /// truncated (n = 5 gives #cbff00 second).
     static QStringList hexColours(int n = 5);
 
-    /// Adds the node `id` with `label`, `colour` and size 50, or gives an existing one that label and colour.
-    void addNodeValues(qint64 id, const std::string &label, const std::string &colour);
-    /// Adds an edge between the nodes `fromId` and `toId` (ids known to the graph) from filter `filter`.
-    void addEdge(qint64 fromId, qint64 toId, std::string_view filter);
-
     Kind kind() const { return m_kind; }
     bool directed() const { return m_kind == Kind::Directed; }
     const std::vector<Node> &nodes() const { return m_nodes; }
@@ -83,8 +79,9 @@ public:
 
 private:
     class Builder;
-    int pairIndex(int from, int to);
+    void addEdge(int from, int to, int filter);
     int filterIndex(std::string_view filter);
+    void indexIds();
 
     Kind m_kind;
     std::vector<Node> m_nodes;
@@ -92,7 +89,7 @@ private:
     std::vector<Edge> m_edges;
     QStringList m_attributeNames;
     std::unordered_map<qint64, int> m_indexOfId;
-    std::unordered_map<quint64, int> m_pairOfEnds;
+    HashSlots m_pairOfEnds;
     std::vector<std::string> m_filterNames;
     qint64 m_selfLoops = 0;
 };
