@@ -19,8 +19,6 @@
 #include "search/RegexSearches.h"
 #include "database/SqlConnection.h"
 
-namespace {
-
 std::unique_ptr<DBHelper> openLoaded(const BenchArgs &args)
 {
     auto helper = std::make_unique<DBHelper>(args.db, QStringLiteral("Tavrick"));
@@ -30,6 +28,8 @@ std::unique_ptr<DBHelper> openLoaded(const BenchArgs &args)
     helper->getTotalInputRows();
     return helper;
 }
+
+namespace {
 
 double secondsOf(const std::function<void()> &job)
 {

@@ -7,6 +7,7 @@
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
+//   tavrick-bench timeseries --db PATH --column C --rule NU OUT   (see BenchTimeSeries.h)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include "BenchArgs.h"
 #include "BenchExport.h"
 #include "BenchSearch.h"
+#include "BenchTimeSeries.h"
 #include "BsonRowReader.h"
 #include "CsvReader.h"
 #include "database/DBHelper.h"
@@ -209,6 +211,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("search-date"), searchDateCommand},
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
+        {QStringLiteral("timeseries"), timeseriesCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {
