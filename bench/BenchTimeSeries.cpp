@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 
 #include "BenchArgs.h"
 #include "BenchSearch.h"
@@ -18,6 +19,12 @@ namespace {
 double secondsSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Processor time of the process: on a busy machine it moves far less than wall time.
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
 } // namespace
@@ -47,6 +54,7 @@ int timeseriesCommand(const BenchArgs &args)
 
     const std::vector<PanelOutput> group{[&factory] { factory.output_results(); }};
     timer.restart();
+    double cpu = cpuSeconds();
     qint64 rows = 0;
     {
         FilterGroupRows formed(*helper, group, {column});
@@ -54,9 +62,11 @@ int timeseriesCommand(const BenchArgs &args)
         while (formed.next(row))
             ++rows;
     }
-    std::printf("rows=%lld form_seconds=%.4f\n", static_cast<long long>(rows), secondsSince(timer));
+    std::printf("rows=%lld form_seconds=%.4f form_cpu_seconds=%.4f\n", static_cast<long long>(rows), secondsSince(timer),
+                cpuSeconds() - cpu);
 
     timer.restart();
+    cpu = cpuSeconds();
     const TimeSeries series = helper->getTimeSeries({group}, column, rule);
     if (series.status != TimeSeries::Status::Ok || !series.hasSeries(0)) {
         std::fprintf(stderr, "no series: %s\n", qPrintable(series.message));
@@ -64,10 +74,11 @@ int timeseriesCommand(const BenchArgs &args)
     }
     const ExportResult written = series.write(out, {column, QStringLiteral("1_FilterName")});
     const double seconds = secondsSince(timer);
+    cpu = cpuSeconds() - cpu;
     if (!written.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(written.message));
         return 1;
     }
-    std::printf("bins=%lld seconds=%.4f\n", static_cast<long long>(series.binCount()), seconds);
+    std::printf("bins=%lld cpu_seconds=%.4f seconds=%.4f\n", static_cast<long long>(series.binCount()), cpu, seconds);
     return 0;
 }
