@@ -63,7 +63,7 @@ int graphCommand(const BenchArgs &args)
         std::fprintf(stderr, "graph needs --relation S:T[:s|:t|:st] and one output file\n");
         return 2;
     }
-    std::unique_ptr<DBHelper> helper = openLoadedDatabase(args);
+    std::unique_ptr<DBHelper> helper = openLoaded(args);
     FilterFactory factory(helper.get(), args.option(QStringLiteral("column")));
     factory.create_unique_table(false);
     RegexSearches builder;

@@ -19,7 +19,7 @@
 #include "search/RegexSearches.h"
 #include "database/SqlConnection.h"
 
-std::unique_ptr<DBHelper> openLoadedDatabase(const BenchArgs &args)
+std::unique_ptr<DBHelper> openLoaded(const BenchArgs &args)
 {
     auto helper = std::make_unique<DBHelper>(args.db, QStringLiteral("Tavrick"));
     helper->setInputTable(QStringLiteral("input"));
@@ -113,7 +113,7 @@ double readInsertKept(DBHelper &helper, const QString &filterTable)
 // line, and leaves the database as it found it.
 int runSearch(const BenchArgs &args, const std::function<void(FilterFactory &)> &populate)
 {
-    std::unique_ptr<DBHelper> helper = openLoadedDatabase(args);
+    std::unique_ptr<DBHelper> helper = openLoaded(args);
     FilterFactory factory(helper.get(), args.option(QStringLiteral("column")));
     if (!factory.create_unique_table(false) || !factory.inputColNames().contains(factory.dataType())) {
         std::fprintf(stderr, "no column %s in %s\n", qPrintable(factory.dataType()), qPrintable(args.db));
@@ -177,7 +177,7 @@ int searchDateCommand(const BenchArgs &args)
 
 int readColumnCommand(const BenchArgs &args)
 {
-    std::unique_ptr<DBHelper> helper = openLoadedDatabase(args);
+    std::unique_ptr<DBHelper> helper = openLoaded(args);
     SqlConnection connection(args.db, QStringLiteral("bench-read-column"));
     sqlite3 *db = SqlConnection::handle(connection.database());
     const QByteArray statement = QStringLiteral("SELECT %1 FROM \"input\"")
@@ -204,7 +204,7 @@ int readColumnCommand(const BenchArgs &args)
 
 int dateBoundsCommand(const BenchArgs &args)
 {
-    std::unique_ptr<DBHelper> helper = openLoadedDatabase(args);
+    std::unique_ptr<DBHelper> helper = openLoaded(args);
     FilterFactory factory(helper.get(), args.option(QStringLiteral("column")));
     std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> bounds;
     const double seconds = secondsOf([&] { bounds = factory.get_min_and_max_datetimes(); });

@@ -8,6 +8,7 @@
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
 //   tavrick-bench graph|layout ...                    (the network export and its layout, see BenchGraph.h)
+//   tavrick-bench timeseries --db PATH --column C --rule NU OUT   (see BenchTimeSeries.h)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -27,6 +28,7 @@
 #include "BenchExport.h"
 #include "BenchGraph.h"
 #include "BenchSearch.h"
+#include "BenchTimeSeries.h"
 #include "BsonRowReader.h"
 #include "CsvReader.h"
 #include "database/DBHelper.h"
@@ -213,6 +215,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("date-bounds"), dateBoundsCommand},
         {QStringLiteral("graph"), graphCommand},
         {QStringLiteral("layout"), layoutCommand},
+        {QStringLiteral("timeseries"), timeseriesCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {

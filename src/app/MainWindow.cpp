@@ -25,6 +25,7 @@
 
 #include "database/DBHelper.h"
 #include "ExportData.h"
+#include "ExportTimeSeries.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "FilterWidget.h"
@@ -601,6 +602,15 @@ void MainWindow::exportData()
         m_exportDataDialog = new ExportData(m_dBHelper, m_tarFilesCwd, this);
     m_exportDataDialog->setModal(true);
     m_exportDataDialog->show();
+}
+
+void MainWindow::exportTimeSeries()
+{
+    if (!m_exportTimeSeriesDialog)
+        m_exportTimeSeriesDialog = new ExportTimeSeries(m_dBHelper, ui->toolBox, QString(), this);
+    qobject_cast<ExportTimeSeries *>(m_exportTimeSeriesDialog.data())->populateFilterColumns();
+    m_exportTimeSeriesDialog->setModal(true);
+    m_exportTimeSeriesDialog->show();
 }
 
 void MainWindow::openHelpDocument(const QString &name)

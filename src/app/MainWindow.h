@@ -65,8 +65,10 @@ public slots:
     void helpAbout();
     /// Shows the data export dialog, made on first use after a reset.
     void exportData();
+    /// Shows the time-series export dialog, made on first use after a reset, with its filter
+    /// choices refreshed from the chain.
+    void exportTimeSeries();
     // The other exports and the collector are added with their dialogs.
-    void exportTimeSeries() {}
     void exportGraph() {}
     void exportGeo() {}
     void collectTwitterData() {}

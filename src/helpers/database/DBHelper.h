@@ -9,14 +9,19 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "dates/ParsedDateTime.h"
+#include "exports/FilterGroupRows.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "exports/GraphTables.h"
 
 class RowReader;
+struct TimeSeries;
 
 class QSqlQueryModel;
 class QTableView;
@@ -83,6 +88,16 @@ public:
     int clearFilteredTable();
     /// The group rule: every key seen at least n times in `tempResults` goes into `filtered` once.
     void addToFilteredResults(int n);
+
+    /// The value of `column` in the `input` row with the smallest key, read as a date-time (text
+    /// through the parser, a number as nanoseconds after 1970); none when it is empty or unreadable.
+    std::optional<ParsedDateTime> getDateTimeStartValue(const QString &column);
+    /// The same for the `input` row with the greatest key.
+    std::optional<ParsedDateTime> getDateTimeEndValue(const QString &column);
+    /// The counts per time bin of `column` over the rows of each filter group (its panels'
+    /// outputs), on common bins, by the rule `rule` ("1D", "5H", ...). See TimeSeries.
+    TimeSeries getTimeSeries(const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
+                             const QString &rule);
 
     /// Cleans the text columns of `filtered` ("text" or "tweet" in the name).
     void cleanFilteredTable(bool hashtags, bool urls, bool handles);
@@ -165,6 +180,7 @@ private:
     bool createTable(const QString &table, const QString &keyDeclaration, const QString &connection);
     QString showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit);
     bool tableExists(const QString &table);
+    std::optional<ParsedDateTime> dateTimeAtEnd(const QString &column, bool last);
     qint64 countRows(const QString &table, qint64 storedTotal);
     void cleanColumn(const QString &column, bool hashtags, bool urls, bool handles);
     void commitOpenTransaction();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "exports/TableFileWriter.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -16,28 +18,18 @@ class SqliteRowCursor;
 class DataExporter
 {
 public:
-    /// The file formats; `Rows` is the plain text form without its header line.
-    enum class Format { Text, Rows, Tsv, Csv, Jsonl, Xlsx, Xls };
-
+    /// The file formats (see TableFileWriter).
+    using Format = ExportFormat;
     /// What an export did.
-    struct Result {
-        bool ok = false;
-        QString message;         ///< the user's message when the file could not be written
-        qint64 rowsWritten = 0;  ///< data rows in the file
-        qint64 refusedRows = 0;  ///< data rows a workbook could not hold, left out
-        qint64 refusedCells = 0; ///< single cells a workbook could not hold, left out
-
-        /// One sentence saying how many rows and cells were left out; empty when none was.
-        QString refusalText() const;
-    };
+    using Result = ExportResult;
 
     /// An exporter reading `table` through the connection `db` (used on the thread that owns it).
     explicit DataExporter(const QSqlDatabase &db, const QString &table = QStringLiteral("filtered"));
 
     /// The final dot-suffix of the file name with its dot ("" when there is none).
-    static QString extensionOf(const QString &path);
+    static QString extensionOf(const QString &path) { return TableFileWriter::extensionOf(path); }
     /// The format of an extension, compared case-sensitively: unknown ones give `Rows`.
-    static Format formatFor(const QString &extension);
+    static Format formatFor(const QString &extension) { return TableFileWriter::formatFor(extension); }
 
     /// Writes `columns`, in this order, to `path` in the format of the path's extension.
     Result exportFile(const QStringList &columns, const QString &path) const;
@@ -47,9 +39,6 @@ public:
 private:
     QString selectStatement(const QStringList &columns) const;
     std::unique_ptr<SqliteRowCursor> readRows(const QStringList &columns) const;
-    Result writeTextFile(const QStringList &columns, const QString &path, Format format) const;
-    Result writeXlsx(const QStringList &columns, const QString &path) const;
-    Result writeXls(const QStringList &columns, const QString &path) const;
 
     QSqlDatabase m_db;
     QString m_table;
