@@ -25,6 +25,7 @@
 
 #include "database/DBHelper.h"
 #include "ExportData.h"
+#include "ExportGraph.h"
 #include "ExportTimeSeries.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
@@ -611,6 +612,15 @@ void MainWindow::exportTimeSeries()
     qobject_cast<ExportTimeSeries *>(m_exportTimeSeriesDialog.data())->populateFilterColumns();
     m_exportTimeSeriesDialog->setModal(true);
     m_exportTimeSeriesDialog->show();
+}
+
+void MainWindow::exportGraph()
+{
+    if (!m_exportGraphDialog)
+        m_exportGraphDialog = new ExportGraph(m_dBHelper, ui->toolBox, m_tarFilesCwd, this);
+    qobject_cast<ExportGraph *>(m_exportGraphDialog.data())->populateFilterColumns();
+    m_exportGraphDialog->setModal(true);
+    m_exportGraphDialog->show();
 }
 
 void MainWindow::openHelpDocument(const QString &name)

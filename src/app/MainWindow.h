@@ -69,7 +69,7 @@ public slots:
     /// choices refreshed from the chain.
     void exportTimeSeries();
     // The other exports and the collector are added with their dialogs.
-    void exportGraph() {}
+    void exportGraph();
     void exportGeo() {}
     void collectTwitterData() {}
     /// Adds the first filter panel after a load or import.
