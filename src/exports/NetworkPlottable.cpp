@@ -92,7 +92,9 @@ void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF>
     const double scale = pixelsPerPoint();
     QVector<QLineF> lines;
     lines.reserve(int(m_edges.size()));
+    // Every head is wound the same way, so overlapping heads stay filled.
     QPainterPath heads;
+    heads.setFillRule(Qt::WindingFill);
     QPainterPath loops;
     const double length = kArrowLengthPoints * scale;
     const double halfWidth = kArrowHalfWidthPoints * scale;
