@@ -13,6 +13,7 @@
 #include <qcustomplot.h>
 
 #include "Console.h"
+#include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "FilterWidget.h"
 #include "Global.h"
@@ -52,7 +53,7 @@ ExportGraph::ExportGraph(DBHelper *dBHelper, QToolBox *toolBox, const QString &e
     , m_dBHelper(dBHelper)
     , m_filterChoices(toolBox)
     , m_exportFolder(exportFolder.isEmpty() ? QDir::homePath() : exportFolder)
-    , m_saveFileChooser(platformSaveFileName)
+    , m_saveFileChooser(FileIOGUI::saveFileWithFilters)
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -15,7 +15,7 @@ class NetworkGraph;
 /// for 10,000 nodes at 50 iterations), the grid variant about a second.
 namespace NetworkLayout {
 
-constexpr int GridThreshold = 100;
+constexpr int GridThreshold = 50;
 
 /// Which variant runs: by the node count, or one of the two whatever the count.
 enum class Variant { Auto, Exact, Grid };
