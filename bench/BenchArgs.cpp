@@ -65,5 +65,6 @@ const char *BenchArgs::usage()
     return "usage: tavrick-bench generate --count N [--seed S] OUT\n"
            "       tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...\n"
            "       tavrick-bench insert-only --format F --db PATH [--header H]... FILE...\n"
-           "       tavrick-bench count --format F FILE...\n";
+           "       tavrick-bench count --format F FILE...\n"
+           "       tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...\n";
 }

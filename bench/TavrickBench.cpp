@@ -8,6 +8,8 @@
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
 //   tavrick-bench timeseries --db PATH --column C --rule NU OUT   (see BenchTimeSeries.h)
+//   tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...
+//                                                      (the searches of a chain, then Apply)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -212,6 +214,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
         {QStringLiteral("timeseries"), timeseriesCommand},
+        {QStringLiteral("chain"), chainCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {

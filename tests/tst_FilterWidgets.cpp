@@ -394,7 +394,7 @@ private slots:
         QCOMPARE(m_progressBar->value(), 42);
     }
 
-    void outputAppendsTheKeptRows()
+    void outputAppendsEachKeptRowOnceAsLoaded()
     {
         load({{QStringLiteral("cat one"), QStringLiteral("o1")},
               {QStringLiteral("dog"), QStringLiteral("o2")},
@@ -404,7 +404,7 @@ private slots:
         find(widget, QStringLiteral("cat"));
         widget->outputResults();
         QCOMPARE(tableRows(QStringLiteral("tempResults")),
-                 (QStringList{"9|x|y", "1|cat one|o1", "3|cat|o3", "3|cat|o3"}));
+                 (QStringList{"9|x|y", "1|cat one|o1", "3|[\"cat\", \"dog\", \"cat\"]|o3"}));
     }
 };
 

@@ -514,34 +514,19 @@ void MainWindow::filterData()
 {
     ui->statusBar->showMessage(QStringLiteral("Applying filters..."));
     ui->progressBar->setValue(0);
-    if (ui->toolBox->count() == 0)
-        return;
-    m_dBHelper->clearFilteredTable();
-    ui->labelFilteredHits->setText(QStringLiteral("0"));
-    ui->labelFilteredPage->setText(QStringLiteral("0"));
-    m_dBHelper->clearTempResults();
-    int members = 0;
+    QList<FilterChainStep> steps;
     for (int i = 0; i < ui->toolBox->count(); ++i) {
-        auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i));
-        if (!panel)
-            continue;
-        if (panel->filterType() == QLatin1String("Filter")) {
-            // A "Filter" closes the group before it: its rows that every member produced go in.
-            m_dBHelper->addToFilteredResults(members);
-            m_dBHelper->clearTempResults();
-            members = 0;
-        }
-        if (FilterWidget *filter = panel->currentFilterWidget())
-            filter->outputResults();
-        ++members;
+        if (auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i)))
+            steps << panel->chainStep();
     }
-    m_dBHelper->addToFilteredResults(members);
-    m_filteredDataRowsTotal = m_dBHelper->getTotalFilteredRows();
+    const FilterCleaning cleaning{ui->checkBoxHashTags->isChecked(), ui->checkBoxURLs->isChecked(),
+                                  ui->checkBoxHandles->isChecked()};
+    const std::optional<qint64> total = FilterChain(m_dBHelper).apply(steps, cleaning);
+    if (!total)
+        return;
+    m_filteredDataRowsTotal = *total;
     ui->labelFilteredHits->setText(QString::number(m_filteredDataRowsTotal));
     ui->labelFilteredTotalHits->setText(QString::number(m_filteredDataRowsTotal));
-    if (ui->checkBoxHandles->isChecked() || ui->checkBoxHashTags->isChecked() || ui->checkBoxURLs->isChecked())
-        m_dBHelper->cleanFilteredTable(ui->checkBoxHashTags->isChecked(), ui->checkBoxURLs->isChecked(),
-                                       ui->checkBoxHandles->isChecked());
     showFilteredPercentage();
     showFilteredTableView(QStringLiteral("first"));
     ui->progressBar->setValue(100);
@@ -670,10 +655,8 @@ void MainWindow::showTotalRows(qint64 total)
 
 void MainWindow::showFilteredPercentage()
 {
-    int percent = 0;
-    if (m_inputDataRowsTotal != 0)
-        percent = static_cast<int>(static_cast<double>(m_filteredDataRowsTotal) / static_cast<double>(m_inputDataRowsTotal) * 100.0);
-    ui->labelFilteredPercent->setText(QString::number(percent));
+    ui->labelFilteredPercent->setText(
+        QString::number(FilterChain::filteredPercentage(m_filteredDataRowsTotal, m_inputDataRowsTotal)));
 }
 
 void MainWindow::deleteAllFilterWidgets()

@@ -133,3 +133,16 @@ void FilterMain::setParentMinimumHeight(int height)
     if (parentWidget() && parentWidget()->parentWidget())
         parentWidget()->parentWidget()->setMinimumHeight(height);
 }
+
+FilterChainStep FilterMain::chainStep() const
+{
+    FilterChainStep step;
+    step.opensGroup = m_filterType == QLatin1String("Filter");
+    if (QPointer<FilterWidget> widget = currentFilterWidget()) {
+        step.outputResults = [widget] {
+            if (widget)
+                widget->outputResults();
+        };
+    }
+    return step;
+}

@@ -13,7 +13,7 @@ class FilterWidget : public QWidget
 public:
     using QWidget::QWidget;
 
-    /// Appends the rows of `input` that the last result holds to `tempResults`; returns when they
-    /// are written.
+    /// Appends the rows of `input` that the last result holds to `tempResults`, each once and as
+    /// loaded (the group rule counts keys); returns when they are written.
     virtual void outputResults() = 0;
 };

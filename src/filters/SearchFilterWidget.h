@@ -59,7 +59,7 @@ public:
     void threadStarted();
     /// The worker has ended: shows the first page.
     void threadFinished();
-    /// Appends the filter table's rows to `tempResults`.
+    /// Appends the input rows that the filter table holds to `tempResults`, each once.
     void outputResults() override;
 
     /// The factory of this widget's column.

@@ -37,6 +37,15 @@ namespace {
 const QString kCreateKey = QStringLiteral("\"key\" INTEGER PRIMARY KEY");
 const QString kTempKey = QStringLiteral("\"key\"");
 
+QString quotedColumns(const QStringList &columns)
+{
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString &column : columns)
+        quoted << SqlConnection::quote(column);
+    return quoted.join(QLatin1String(", "));
+}
+
 bool copyFileContents(const QString &from, const QString &to)
 {
     QFile source(from);
@@ -153,11 +162,7 @@ void DBHelper::setInputHeaders(const QStringList &headers)
 
 QString DBHelper::inputColumnList() const
 {
-    QStringList quoted;
-    quoted.reserve(m_inputColumns.size());
-    for (const QString &column : m_inputColumns)
-        quoted << SqlConnection::quote(column);
-    return quoted.join(QLatin1String(", "));
+    return quotedColumns(m_inputColumns);
 }
 
 QString DBHelper::inputPlaceholders() const
@@ -333,13 +338,38 @@ int DBHelper::clearFilteredTable()
     return 0;
 }
 
+void DBHelper::appendToTempResults(const QString &keySelect, const QVariantList &values)
+{
+    // IN reads each input row once, so a panel that kept several items of a row adds its key once.
+    const QString columns = quotedColumns(QStringList{QStringLiteral("key")} + getInputTableColumns());
+    executeQuery(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (%4)")
+                     .arg(SqlConnection::quote(m_tempResults), columns, SqlConnection::quote(m_inputTable), keySelect),
+                 values);
+    commitOpenTransaction();
+}
+
+QString DBHelper::groupKeysSelect() const
+{
+    return QStringLiteral("SELECT \"key\" FROM %1 GROUP BY \"key\" HAVING COUNT(*) >= ?")
+        .arg(SqlConnection::quote(m_tempResults));
+}
+
 void DBHelper::addToFilteredResults(int n)
 {
-    // Bare columns of a grouped select come from one row of the group: one copy per key.
-    executeQuery(QStringLiteral("INSERT OR REPLACE INTO %1 SELECT * FROM %2 GROUP BY \"key\" HAVING COUNT(*) >= ?")
-                     .arg(SqlConnection::quote(m_filteredTable), SqlConnection::quote(m_tempResults)),
+    // The row comes from input, not tempResults: whole lists and stored values, whichever panels kept it.
+    const QString columns = quotedColumns(QStringList{QStringLiteral("key")} + getInputTableColumns());
+    executeQuery(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (%4)")
+                     .arg(SqlConnection::quote(m_filteredTable), columns, SqlConnection::quote(m_inputTable),
+                          groupKeysSelect()),
                  {n});
     commitOpenTransaction();
+}
+
+QSqlQuery DBHelper::getGroupRows(int n, const QStringList &columns)
+{
+    return executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE \"key\" IN (%3) ORDER BY \"key\"")
+                            .arg(quotedColumns(columns), SqlConnection::quote(m_inputTable), groupKeysSelect()),
+                        {n});
 }
 
 void DBHelper::commitOpenTransaction()

@@ -84,8 +84,21 @@ public:
     void clearTempResults();
     /// Empties `filtered`, resets its paging and total, returns 0.
     int clearFilteredTable();
-    /// The group rule: every key seen at least n times in `tempResults` goes into `filtered` once.
+    /// A panel's output: appends to `tempResults` the `input` row, as loaded, of every key that
+    /// `keySelect` (a select of one column, `values` bound in order) yields, each key once however
+    /// often the select yields it, then commits.
+    void appendToTempResults(const QString &keySelect, const QVariantList &values = {});
+    /// The group rule's keys: a select with one value to bind, n, the number of panels of a filter
+    /// group. Every panel appends a key at most once (appendToTempResults), so once the n panels of
+    /// one group have filled `tempResults`, it yields the keys that every one of them kept.
+    QString groupKeysSelect() const;
+    /// The group rule: the `input` row, as loaded, of every key of groupKeysSelect goes into
+    /// `filtered`, replacing a row of the same key.
     void addToFilteredResults(int n);
+    /// The rows of a filter group whose n panels have filled `tempResults`: the `input` rows, as
+    /// loaded, of the keys of groupKeysSelect, one per key in ascending key order, holding `columns`
+    /// (any input columns and "key", in the order given). A forward-only cursor.
+    QSqlQuery getGroupRows(int n, const QStringList &columns);
 
     /// The value of `column` in the `input` row with the smallest key, read as a date-time (text
     /// through the parser, a number as nanoseconds after 1970); none when it is empty or unreadable.
