@@ -2,6 +2,7 @@
 #include "exports/TimeSeries.h"
 
 #include "Console.h"
+#include "NumberText.h"
 #include "dates/DateTimeCell.h"
 #include "dates/DateTimeParser.h"
 
@@ -58,7 +59,8 @@ GroupValues readGroup(DBHelper &db, const std::vector<PanelOutput> &outputs, con
             break;
         case DateTimeCell::Kind::Unreadable:
             message = QStringLiteral("The value \"%1\" of column %2 is no date/time: %3")
-                          .arg(QString::fromStdString(row[0].text), column, why);
+                          .arg(row[0].kind == CellValue::Kind::Real ? realQText(row[0].real) : QString::fromStdString(row[0].text),
+                               column, why);
             values.status = TimeSeries::Status::Failed;
             return values;
         }
