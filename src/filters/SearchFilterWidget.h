@@ -64,6 +64,8 @@ public:
 
     /// The factory of this widget's column.
     FilterFactory *filterFactory() const { return m_filterFactory; }
+    /// True once a search has been started.
+    bool holdsSearch() const override { return m_worker != nullptr; }
     /// True while a search runs.
     bool isSearching() const;
     /// Blocks until the running search has ended and its reports have been handled.

@@ -15,6 +15,7 @@
 #include "Console.h"
 #include "search/CountValue.h"
 #include "database/DBHelper.h"
+#include "database/PagedQueryModel.h"
 #include "dates/DateTimeExtremes.h"
 #include "search/FilterTableName.h"
 #include "search/FilterTablePopulation.h"
@@ -517,6 +518,7 @@ QString FilterFactory::show_table_view(const QString &nav, int limit)
                                   .arg(SqlConnection::quote(m_dataType), SqlConnection::quote(frequencyTableName()))
                                   .arg(m_mainTableOffset)
                                   .arg(qMax(0, limit));
+    PagedQueryModel::setFirstRowNumber(m_mainTableSQLModel, qMax<qint64>(m_mainTableOffset, 0) + 1);
     const int rows = m_dBHelper->executeSQLModelQuery(statement, m_mainTableSQLModel);
     if (m_mainTableView)
         m_mainTableView->setSortingEnabled(true);

@@ -9,6 +9,7 @@
 
 #include "Console.h"
 #include "database/DBHelper.h"
+#include "database/PagedQueryModel.h"
 #include "search/FilterTableName.h"
 #include "database/SqlConnection.h"
 
@@ -165,6 +166,7 @@ QString IncludeList::showPage(const QString &nav, int limit)
     if (m_model) {
         if (m_view)
             m_view->setSortingEnabled(false);
+        PagedQueryModel::setFirstRowNumber(m_model, m_offset + 1);
         m_dBHelper->executeSQLModelQuery(
             QStringLiteral("SELECT \"key\", %1, \"Freq\" FROM %2 ORDER BY \"Freq\" DESC LIMIT %3 OFFSET %4")
                 .arg(quotedColumn(), SqlConnection::quote(m_tableName))
