@@ -28,6 +28,7 @@
 #include "PagingLabels.h"
 #include "ExportData.h"
 #include "ExportTimeSeries.h"
+#include "ExportGeo.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "FilterWidget.h"
@@ -678,6 +679,16 @@ void MainWindow::exportTimeSeries()
     qobject_cast<ExportTimeSeries *>(m_exportTimeSeriesDialog.data())->populateFilterColumns();
     m_exportTimeSeriesDialog->setModal(true);
     m_exportTimeSeriesDialog->show();
+}
+
+void MainWindow::exportGeo()
+{
+    if (!m_exportGeoDialog)
+        m_exportGeoDialog = new ExportGeo(m_dBHelper, ui->toolBox, QString(), this);
+    auto *dialog = static_cast<ExportGeo *>(m_exportGeoDialog.data());
+    dialog->populateFilterColumns();
+    dialog->setModal(true);
+    dialog->show();
 }
 
 void MainWindow::openHelpDocument(const QString &name)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,3 +15,8 @@ using SaveFileChooser = std::function<QString(QWidget *, const QString &, const 
 /// The platform's save-file dialog (FileIOGUI::saveFileWithFilters), which asks before replacing a
 /// file and gives a name chosen without a suffix the selected filter's one.
 QString platformSaveFileName(QWidget *parent, const QString &caption, const QString &startPath, const QString &filters);
+
+/// Asks `chooser` for the path of an export, starting in `folder` with the name `fileName`; a
+/// chosen path makes its folder the new `folder`. Empty when the user cancelled.
+QString chooseExportPath(const SaveFileChooser &chooser, QWidget *parent, const QString &caption, QString &folder,
+                         const QString &fileName, const QStringList &filters);

@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "NumberText.h"
 #include "dates/DateTimeCell.h"
+#include "exports/DataExporter.h"
 #include "dates/DateTimeParser.h"
 
 #include <QLocale>
@@ -128,14 +129,14 @@ double TimeSeries::labelSeconds(qint64 index) const
 
 ExportResult TimeSeries::write(const QString &path, const QStringList &header) const
 {
-    return write(path, header, TableFileWriter::extensionOf(path));
+    return write(path, header, DataExporter::extensionOf(path));
 }
 
 ExportResult TimeSeries::write(const QString &path, const QStringList &header, const QString &extension) const
 {
-    ExportFormat format = TableFileWriter::formatFor(extension);
-    if (format != ExportFormat::Csv && format != ExportFormat::Xlsx && format != ExportFormat::Xls)
-        format = ExportFormat::Tsv;
+    TableFileWriter::Format format = TableFileWriter::formatFor(extension);
+    if (format == TableFileWriter::Format::Text)
+        format = TableFileWriter::Format::Tsv;
     TableFileWriter writer(path, format);
     if (!writer.open(header))
         return writer.finish();
@@ -144,7 +145,7 @@ ExportResult TimeSeries::write(const QString &path, const QStringList &header, c
         row[0] = CellValue::fromText(labelText(bin).toStdString());
         for (size_t g = 0; g < counts.size(); ++g)
             row[g + 1] = CellValue::fromText(std::to_string(hasSeries(g) ? counts[g][size_t(bin)] : 0));
-        if (!writer.addRow(row))
+        if (!writer.appendRow(row))
             break;
     }
     return writer.finish();
