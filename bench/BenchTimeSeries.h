@@ -6,7 +6,7 @@ struct BenchArgs;
 /// timeseries --db PATH --column C --rule NU OUT: the time series of one filter group, a text panel on
 /// C with an empty search (every row whose C is not NULL), computed through the real code and written
 /// to OUT by its extension. Prints search_seconds (the panel's search), then form_seconds and
-/// form_cpu_seconds (forming the group's rows and reading C, nothing else), and last
-/// bins=N cpu_seconds=C seconds=S (the series, its forming included, and the file). The series'
-/// own cost is the difference; processor times show it best on a busy machine.
+/// form_cpu_seconds (forming the group's rows and reading C, nothing else), cpu_seconds (the series,
+/// its forming included, and the file), and last bins=N seconds=S for the same. The series' own cost
+/// is the difference; processor times show it best on a busy machine.
 int timeseriesCommand(const BenchArgs &args);

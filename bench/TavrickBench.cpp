@@ -10,6 +10,8 @@
 //                                                      (the filter searches, see BenchSearch.h)
 //   tavrick-bench graph|layout ...                    (the network export and its layout, see BenchGraph.h)
 //   tavrick-bench timeseries --db PATH --column C --rule NU OUT   (see BenchTimeSeries.h)
+//   tavrick-bench geo --db PATH --column C --lat LAT --lon LON [--label L] [--name F] OUT
+//                                                      (the map export of one group, see BenchGeo.h)
 //   tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...
 //                                                      (the searches of a chain, then Apply)
 //
@@ -31,6 +33,7 @@
 #include "BenchCollect.h"
 #include "BenchExport.h"
 #include "BenchGraph.h"
+#include "BenchGeo.h"
 #include "BenchSearch.h"
 #include "BenchTimeSeries.h"
 #include "BsonRowReader.h"
@@ -223,6 +226,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("graph"), graphCommand},
         {QStringLiteral("layout"), layoutCommand},
         {QStringLiteral("timeseries"), timeseriesCommand},
+        {QStringLiteral("geo"), geoCommand},
         {QStringLiteral("chain"), chainCommand},
         {QStringLiteral("collect"), collectCommand},
     };

@@ -78,6 +78,23 @@ private slots:
         QCOMPARE(m_fx->window()->dbHelper()->getTotalFilteredRows(), 0);
     }
 
+    void aListPanelCountsOnceInItsGroup()
+    {
+        // Row 1 carries both kept hashtags but is German: the hashtag panel alone must not make it.
+        m_fx->loadCsv("tags,lang\n"
+                      "\"[\"\"climate\"\", \"\"vaccine\"\"]\",de\n"
+                      "\"[\"\"climate\"\"]\",en\n");
+        m_fx->setUpPanel(0, "tags", 0, "climate, vaccine");
+        m_fx->addPanel("SubFilter", "en", 1, "en");
+        const FilterChoices choices(m_fx->toolBox());
+        FilterGroupRows rows(*m_fx->window()->dbHelper(), choices.groupOutputs("1_tags"), {"key", "tags"});
+        CellRow row;
+        QVERIFY(rows.next(row));
+        QCOMPARE(row[0].integer, 2);
+        QCOMPARE(row[1].text, std::string("[\"climate\"]"));
+        QVERIFY(!rows.next(row));
+    }
+
     void aVanishedColumnReadsNoRows()
     {
         buildChain();

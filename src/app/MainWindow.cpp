@@ -29,6 +29,7 @@
 #include "ExportData.h"
 #include "ExportGraph.h"
 #include "ExportTimeSeries.h"
+#include "ExportGeo.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "FilterWidget.h"
@@ -688,6 +689,16 @@ void MainWindow::exportGraph()
     qobject_cast<ExportGraph *>(m_exportGraphDialog.data())->populateFilterColumns();
     m_exportGraphDialog->setModal(true);
     m_exportGraphDialog->show();
+}
+
+void MainWindow::exportGeo()
+{
+    if (!m_exportGeoDialog)
+        m_exportGeoDialog = new ExportGeo(m_dBHelper, ui->toolBox, QString(), this);
+    auto *dialog = static_cast<ExportGeo *>(m_exportGeoDialog.data());
+    dialog->populateFilterColumns();
+    dialog->setModal(true);
+    dialog->show();
 }
 
 void MainWindow::openHelpDocument(const QString &name)

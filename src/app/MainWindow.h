@@ -75,7 +75,8 @@ public slots:
     void exportTimeSeries();
     // The other exports and the collector are added with their dialogs.
     void exportGraph();
-    void exportGeo() {}
+    /// Shows the map export dialog, made on first use after a reset, its choices refreshed.
+    void exportGeo();
     /// Shows the collector dialog, made on first use after a reset and kept while it is hidden.
     void collectTwitterData();
     /// Adds the first filter panel after a load or import.

@@ -8,6 +8,7 @@
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
 #include "dates/TimeBins.h"
+#include "exports/DataExporter.h"
 #include "exports/TimeSeries.h"
 
 #include <QApplication>
@@ -209,7 +210,7 @@ void ExportTimeSeries::generateSaveData()
     m_savePath = path;
     m_exportFolder = QFileInfo(path).absolutePath();
     m_series = std::move(series);
-    outputExportValues(TableFileWriter::extensionOf(path));
+    outputExportValues(DataExporter::extensionOf(path));
     m_series.reset();
     accept();
 }

@@ -1,22 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveFileChooser.h"
 
-#include <QFileDialog>
+#include "FileIOGUI.h"
+
+#include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 QString platformSaveFileName(QWidget *parent, const QString &caption, const QString &startPath, const QString &filters)
 {
-    QString selected;
-    const QString path = QFileDialog::getSaveFileName(parent, caption, startPath, filters, &selected);
-    return path.isEmpty() ? path : withFilterSuffix(path, selected);
+    return FileIOGUI::saveFileWithFilters(parent, caption, startPath, filters);
 }
 
-QString withFilterSuffix(const QString &path, const QString &filter)
+QString chooseExportPath(const SaveFileChooser &chooser, QWidget *parent, const QString &caption, QString &folder,
+                         const QString &fileName, const QStringList &filters)
 {
-    if (path.isEmpty() || QFileInfo(path).fileName().contains(QLatin1Char('.')))
-        return path;
-    static const QRegularExpression firstSuffix(QStringLiteral("\\*(\\.[A-Za-z0-9]+)"));
-    const QRegularExpressionMatch match = firstSuffix.match(filter);
-    return match.hasMatch() ? path + match.captured(1) : path;
+    const QString path = chooser(parent, caption, QDir(folder).filePath(fileName), filters.join(QStringLiteral(";;")));
+    if (!path.isEmpty())
+        folder = QFileInfo(path).absolutePath();
+    return path;
 }

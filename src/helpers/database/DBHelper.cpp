@@ -32,6 +32,7 @@
 #include "database/SqliteRowCursor.h"
 #include "dates/DateTimeCell.h"
 #include "exports/TimeSeries.h"
+#include "exports/GeoPointRows.h"
 #include "loading/StepTracker.h"
 #include "ThreadedRowReader.h"
 
@@ -781,4 +782,10 @@ std::vector<GraphNodeEntry> DBHelper::getGraphNodes()
 std::vector<GraphEdgeEntry> DBHelper::getGraphEdges()
 {
     return m_graphTables.edges(*this);
+}
+
+std::unique_ptr<GeoPointRows> DBHelper::getGeo(const std::vector<std::function<void()>> &outputs, const QString &lat,
+                                               const QString &lon, const QString &label)
+{
+    return std::make_unique<GeoPointRows>(*this, outputs, lat, lon, label);
 }

@@ -22,6 +22,7 @@
 
 #include "loading/LoadReport.h"
 
+class GeoPointRows;
 class RowReader;
 struct TimeSeries;
 
@@ -169,6 +170,12 @@ public:
 
     /// True when `path` is an SQLite database file that holds a table `input`.
     static bool isImportableDatabase(const QString &path);
+
+    /// The map export's points of one filter group (the outputs of its panels, in chain order): a
+    /// forward-only cursor over the group's rows in key order with the latitude, longitude and
+    /// label (`label` empty: the empty text) cells and the key.
+    std::unique_ptr<GeoPointRows> getGeo(const std::vector<std::function<void()>> &outputs, const QString &lat,
+                                         const QString &lon, const QString &label);
 
 signals:
     void signalProgress(double percent);

@@ -2,12 +2,119 @@
 #include "exports/DataExporter.h"
 
 #include "Console.h"
+#include "JsonTextWriter.h"
+#include "NumberText.h"
 #include "database/SqlConnection.h"
 #include "database/SqliteRowCursor.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <string>
+
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr std::string_view kLineEnd = "\r\n";
+#else
+constexpr std::string_view kLineEnd = "\n";
+#endif
+
+constexpr size_t kFlushSize = size_t(1) << 16;
+
+void appendJsonItem(std::string &out, const CellValue &value)
+{
+    switch (value.kind) {
+    case CellValue::Kind::Null: out.append("\"\""); break;
+    case CellValue::Kind::Integer: appendIntegerText(out, value.integer); break;
+    case CellValue::Kind::Real: JsonTextWriter::appendReal(out, value.real); break;
+    case CellValue::Kind::Text: JsonTextWriter::appendUtf8String(out, value.text); break;
+    }
+}
+
+// One line of the plain text form: text forms joined by one blank.
+void appendTextLine(std::string &out, const CellRow &row)
+{
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            out.push_back(' ');
+        appendCellText(out, row[i]);
+    }
+    out.append(kLineEnd);
+}
+
+void appendJsonLine(std::string &out, const CellRow &row)
+{
+    out.push_back('[');
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (i > 0)
+            out.append(", ");
+        appendJsonItem(out, row[i]);
+    }
+    out.push_back(']');
+    out.append(kLineEnd);
+}
+
+bool writeOut(QSaveFile &file, std::string &buffer)
+{
+    const bool ok = buffer.empty() || file.write(buffer.data(), qint64(buffer.size())) == qint64(buffer.size());
+    buffer.clear();
+    return ok;
+}
+
+// A read that broke off keeps the rows read so far; say why on the console.
+void reportReadEnd(const SqliteRowCursor &cursor)
+{
+    if (cursor.isValid() && cursor.hasError())
+        Console::line(QStringLiteral("Export read stopped: %1").arg(cursor.errorString()));
+}
+
+// The line forms (plain text, JSON Lines): an optional tab-joined header, then one line per row.
+bool writeLines(QSaveFile &file, SqliteRowCursor &cursor, const QStringList *header,
+                void (*appendLine)(std::string &, const CellRow &), qint64 &rows)
+{
+    std::string buffer;
+    if (header)
+        buffer.append(header->join(QLatin1Char('\t')).toStdString()).append(kLineEnd);
+    bool written = true;
+    CellRow row;
+    while (written && cursor.next(row)) {
+        appendLine(buffer, row);
+        ++rows;
+        if (buffer.size() >= kFlushSize)
+            written = writeOut(file, buffer);
+    }
+    return written && writeOut(file, buffer);
+}
+
+} // namespace
 
 DataExporter::DataExporter(const QSqlDatabase &db, const QString &table)
     : m_db(db), m_table(table)
 {
+}
+
+QString DataExporter::extensionOf(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+DataExporter::Format DataExporter::formatFor(const QString &extension)
+{
+    if (extension == QLatin1String(".txt"))
+        return Format::Text;
+    if (extension == QLatin1String(".jsonl"))
+        return Format::Jsonl;
+    switch (TableFileWriter::formatFor(extension)) {
+    case TableFileWriter::Format::Tsv: return Format::Tsv;
+    case TableFileWriter::Format::Csv: return Format::Csv;
+    case TableFileWriter::Format::Xlsx: return Format::Xlsx;
+    case TableFileWriter::Format::Xls: return Format::Xls;
+    case TableFileWriter::Format::Text: break;
+    }
+    return Format::Rows;
 }
 
 DataExporter::Result DataExporter::exportFile(const QStringList &columns, const QString &path) const
@@ -17,17 +124,13 @@ DataExporter::Result DataExporter::exportFile(const QStringList &columns, const 
 
 DataExporter::Result DataExporter::exportFile(const QStringList &columns, const QString &path, Format format) const
 {
-    TableFileWriter writer(path, format);
-    if (writer.open(columns)) {
-        std::unique_ptr<SqliteRowCursor> cursor = readRows(columns);
-        CellRow row;
-        while (cursor->next(row) && writer.addRow(row)) {
-        }
-        // A read that broke off keeps the rows read so far; say why on the console.
-        if (cursor->isValid() && cursor->hasError())
-            Console::line(QStringLiteral("Export read stopped: %1").arg(cursor->errorString()));
+    switch (format) {
+    case Format::Tsv: return writeTable(columns, path, TableFileWriter::Format::Tsv);
+    case Format::Csv: return writeTable(columns, path, TableFileWriter::Format::Csv);
+    case Format::Xlsx: return writeTable(columns, path, TableFileWriter::Format::Xlsx);
+    case Format::Xls: return writeTable(columns, path, TableFileWriter::Format::Xls);
+    default: return writeTextFile(columns, path, format);
     }
-    return writer.finish();
 }
 
 QString DataExporter::selectStatement(const QStringList &columns) const
@@ -53,4 +156,43 @@ std::unique_ptr<SqliteRowCursor> DataExporter::readRows(const QStringList &colum
         Console::line(QStringLiteral("SQL error exporting from %1").arg(statement));
     }
     return cursor;
+}
+
+DataExporter::Result DataExporter::writeTextFile(const QStringList &columns, const QString &path, Format format) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Result::noFile(file.errorString());
+    Result result;
+    std::unique_ptr<SqliteRowCursor> cursor = readRows(columns);
+    bool written = false;
+    switch (format) {
+    case Format::Text: written = writeLines(file, *cursor, &columns, appendTextLine, result.rowsWritten); break;
+    case Format::Jsonl: written = writeLines(file, *cursor, nullptr, appendJsonLine, result.rowsWritten); break;
+    default: written = writeLines(file, *cursor, nullptr, appendTextLine, result.rowsWritten); break;
+    }
+    reportReadEnd(*cursor);
+    if (!written) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return Result::noFile(why);
+    }
+    if (!file.commit())
+        return Result::noFile(file.errorString());
+    result.ok = true;
+    return result;
+}
+
+DataExporter::Result DataExporter::writeTable(const QStringList &columns, const QString &path,
+                                              TableFileWriter::Format format) const
+{
+    TableFileWriter writer(path, format);
+    if (!writer.open(columns))
+        return writer.finish();
+    std::unique_ptr<SqliteRowCursor> cursor = readRows(columns);
+    CellRow row;
+    while (cursor->next(row) && writer.appendRow(row)) {
+    }
+    reportReadEnd(*cursor);
+    return writer.finish();
 }

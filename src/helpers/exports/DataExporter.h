@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "exports/ExportResult.h"
 #include "exports/TableFileWriter.h"
 
 #include <QSqlDatabase>
@@ -18,8 +19,9 @@ class SqliteRowCursor;
 class DataExporter
 {
 public:
-    /// The file formats (see TableFileWriter).
-    using Format = ExportFormat;
+    /// The file formats; `Rows` is the plain text form without its header line.
+    enum class Format { Text, Rows, Tsv, Csv, Jsonl, Xlsx, Xls };
+
     /// What an export did.
     using Result = ExportResult;
 
@@ -27,9 +29,9 @@ public:
     explicit DataExporter(const QSqlDatabase &db, const QString &table = QStringLiteral("filtered"));
 
     /// The final dot-suffix of the file name with its dot ("" when there is none).
-    static QString extensionOf(const QString &path) { return TableFileWriter::extensionOf(path); }
+    static QString extensionOf(const QString &path);
     /// The format of an extension, compared case-sensitively: unknown ones give `Rows`.
-    static Format formatFor(const QString &extension) { return TableFileWriter::formatFor(extension); }
+    static Format formatFor(const QString &extension);
 
     /// Writes `columns`, in this order, to `path` in the format of the path's extension.
     Result exportFile(const QStringList &columns, const QString &path) const;
@@ -39,6 +41,8 @@ public:
 private:
     QString selectStatement(const QStringList &columns) const;
     std::unique_ptr<SqliteRowCursor> readRows(const QStringList &columns) const;
+    Result writeTextFile(const QStringList &columns, const QString &path, Format format) const;
+    Result writeTable(const QStringList &columns, const QString &path, TableFileWriter::Format format) const;
 
     QSqlDatabase m_db;
     QString m_table;

@@ -2,67 +2,64 @@
 #pragma once
 
 #include "CellValue.h"
+#include "exports/ExportResult.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
-/// The file formats of the exports; `Rows` is the plain text form without its header line.
-enum class ExportFormat { Text, Rows, Tsv, Csv, Jsonl, Xlsx, Xls };
+class CsvWriter;
+class QSaveFile;
+class XlsWriter;
+class XlsxSheetWriter;
 
-/// What an export did.
-struct ExportResult {
-    bool ok = false;
-    QString message;         ///< the user's message when the file could not be written
-    qint64 rowsWritten = 0;  ///< data rows in the file
-    qint64 refusedRows = 0;  ///< data rows a workbook could not hold, left out
-    qint64 refusedCells = 0; ///< single cells a workbook could not hold, left out
-
-    /// One sentence saying how many rows and cells were left out; empty when none was.
-    QString refusalText() const;
-};
-
-/// Writes a header and rows of cells to one file in one of the export formats, as the rows come:
-/// the text formats hold one row at a time, the workbooks are built and saved by finish(). Numbers
-/// become their one text form wherever a format writes text; NULL is empty text. The file appears
-/// only when finish() succeeds, so a failed export leaves no partial file behind.
+/// Writes a table, a header row and then data rows, into one file in a chosen format: TSV and CSV
+/// by the standard CSV rules (UTF-8, no byte-order mark), an .xlsx workbook whose one sheet is
+/// "Sheet", an .xls workbook whose one sheet is "Sheet1", or UTF-8 text whose lines join their
+/// cells with tabs. Cells keep the type they are given (callers that want every cell as text pass
+/// text cells); the delimited and text forms write the text form of numbers.
 ///
-/// | format | header                  | data rows                                      |
-/// | Text   | names joined by one tab | text forms joined by one blank, platform line end |
-/// | Rows   | none                    | as Text                                        |
-/// | Tsv/Csv| one record              | one record each, standard CSV rules            |
-/// | Jsonl  | none                    | one JSON array each                            |
-/// | Xlsx   | first row of "Sheet"    | one row each, typed cells                      |
-/// | Xls    | row 0 of "Sheet1"       | row i + 1 each, at most 65,535, typed cells    |
+/// Text files are written as rows come; workbooks are built in memory and saved by finish(), with
+/// a row or cell that the sheet cannot hold left out and printed on standard output. A file that
+/// fails leaves nothing behind at its path.
 class TableFileWriter
 {
 public:
-    TableFileWriter(const QString &path, ExportFormat format);
+    enum class Format { Tsv, Csv, Xlsx, Xls, Text };
+
+    /// The format of an extension, compared case-sensitively: ".tsv", ".csv", ".xlsx", ".xls";
+    /// anything else is Text.
+    static Format formatFor(const QString &extension);
+
+    TableFileWriter(const QString &path, Format format);
     ~TableFileWriter();
     TableFileWriter(const TableFileWriter &) = delete;
     TableFileWriter &operator=(const TableFileWriter &) = delete;
 
-    /// The final dot-suffix of the file name with its dot ("" when there is none).
-    static QString extensionOf(const QString &path);
-    /// The format of an extension, compared case-sensitively: unknown ones give `Rows`.
-    static ExportFormat formatFor(const QString &extension);
-
-    /// Starts the file with its header; false when it cannot be created (see finish()).
+    /// Creates the file and writes the header row; false when the file cannot be created (finish()
+    /// then gives the failure).
     bool open(const QStringList &header);
-    /// Appends one data row; false once the file can take no more (a failed write).
-    bool addRow(const CellRow &row);
-    /// Completes the file and says what was written, or why nothing was.
+    /// Appends one data row; false once the file has failed, so a caller may stop reading.
+    bool appendRow(const CellRow &row);
+    /// Finishes the file and says what was written.
     ExportResult finish();
 
 private:
-    class Sink;
-    class LineSink;
-    class DelimitedSink;
+    bool isWorkbook() const { return m_format == Format::Xlsx || m_format == Format::Xls; }
+    bool writeTextLine(const CellRow &row);
     template <class Writer>
-    class SheetSink;
+    void appendSheetRow(Writer &writer, const CellRow &row);
+    ExportResult finishTextFile();
 
-    std::unique_ptr<Sink> m_sink;
+    QString m_path;
+    Format m_format;
     ExportResult m_result;
     bool m_failed = false;
+    QString m_failure;
+    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<CsvWriter> m_csv;
+    std::unique_ptr<XlsxSheetWriter> m_xlsx;
+    std::unique_ptr<XlsWriter> m_xls;
+    std::string m_buffer;
 };

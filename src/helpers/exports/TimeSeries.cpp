@@ -2,7 +2,9 @@
 #include "exports/TimeSeries.h"
 
 #include "Console.h"
+#include "NumberText.h"
 #include "dates/DateTimeCell.h"
+#include "exports/DataExporter.h"
 #include "dates/DateTimeParser.h"
 
 #include <QLocale>
@@ -58,7 +60,8 @@ GroupValues readGroup(DBHelper &db, const std::vector<PanelOutput> &outputs, con
             break;
         case DateTimeCell::Kind::Unreadable:
             message = QStringLiteral("The value \"%1\" of column %2 is no date/time: %3")
-                          .arg(QString::fromStdString(row[0].text), column, why);
+                          .arg(row[0].kind == CellValue::Kind::Real ? realQText(row[0].real) : QString::fromStdString(row[0].text),
+                               column, why);
             values.status = TimeSeries::Status::Failed;
             return values;
         }
@@ -126,14 +129,14 @@ double TimeSeries::labelSeconds(qint64 index) const
 
 ExportResult TimeSeries::write(const QString &path, const QStringList &header) const
 {
-    return write(path, header, TableFileWriter::extensionOf(path));
+    return write(path, header, DataExporter::extensionOf(path));
 }
 
 ExportResult TimeSeries::write(const QString &path, const QStringList &header, const QString &extension) const
 {
-    ExportFormat format = TableFileWriter::formatFor(extension);
-    if (format != ExportFormat::Csv && format != ExportFormat::Xlsx && format != ExportFormat::Xls)
-        format = ExportFormat::Tsv;
+    TableFileWriter::Format format = TableFileWriter::formatFor(extension);
+    if (format == TableFileWriter::Format::Text)
+        format = TableFileWriter::Format::Tsv;
     TableFileWriter writer(path, format);
     if (!writer.open(header))
         return writer.finish();
@@ -142,7 +145,7 @@ ExportResult TimeSeries::write(const QString &path, const QStringList &header, c
         row[0] = CellValue::fromText(labelText(bin).toStdString());
         for (size_t g = 0; g < counts.size(); ++g)
             row[g + 1] = CellValue::fromText(std::to_string(hasSeries(g) ? counts[g][size_t(bin)] : 0));
-        if (!writer.addRow(row))
+        if (!writer.appendRow(row))
             break;
     }
     return writer.finish();
