@@ -26,8 +26,6 @@
 #include "database/SqlConnection.h"
 #include "database/WriteGate.h"
 
-namespace {
-
 std::unique_ptr<DBHelper> openLoaded(const BenchArgs &args)
 {
     auto helper = std::make_unique<DBHelper>(args.db, QStringLiteral("Tavrick"));
@@ -37,6 +35,8 @@ std::unique_ptr<DBHelper> openLoaded(const BenchArgs &args)
     helper->getTotalInputRows();
     return helper;
 }
+
+namespace {
 
 double secondsOf(const std::function<void()> &job)
 {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <memory>
+
 struct BenchArgs;
+class DBHelper;
 
 // The filter searches on a loaded working database (--db PATH, the filter column --column C), each
 // one real population of a filter table, headless. Each prints, last,
@@ -11,6 +14,8 @@ struct BenchArgs;
 
 // With --keep the filter table and its frequency table stay in the database and the result line
 // ends with table=NAME, the filter table (its ranked frequency list is NAME_freq).
+/// The loaded working database at --db, with the three table names set and the input counted.
+std::unique_ptr<DBHelper> openLoaded(const BenchArgs &args);
 
 /// search [--search TEXT] [--words] [--case] [--regex] [--logic OR|AND|NOT] [--reset]: the text search.
 int searchCommand(const BenchArgs &args);

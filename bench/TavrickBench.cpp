@@ -9,7 +9,8 @@
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h; --keep)
 //   tavrick-bench contend --db PATH --column C --search TEXT   (a search beside GUI writes)
-//                                                      (the filter searches, see BenchSearch.h)
+//   tavrick-bench graph|layout ...                    (the network export and its layout, see BenchGraph.h)
+//   tavrick-bench timeseries --db PATH --column C --rule NU OUT   (see BenchTimeSeries.h)
 //   tavrick-bench geo --db PATH --column C --lat LAT --lon LON [--label L] [--name F] OUT
 //                                                      (the map export of one group, see BenchGeo.h)
 //   tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...
@@ -32,8 +33,10 @@
 #include "BenchArgs.h"
 #include "BenchCollect.h"
 #include "BenchExport.h"
+#include "BenchGraph.h"
 #include "BenchGeo.h"
 #include "BenchSearch.h"
+#include "BenchTimeSeries.h"
 #include "BsonRowReader.h"
 #include "CsvReader.h"
 #include "database/DBHelper.h"
@@ -222,6 +225,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
         {QStringLiteral("contend"), contendCommand},
+        {QStringLiteral("graph"), graphCommand},
+        {QStringLiteral("layout"), layoutCommand},
+        {QStringLiteral("timeseries"), timeseriesCommand},
         {QStringLiteral("geo"), geoCommand},
         {QStringLiteral("chain"), chainCommand},
         {QStringLiteral("collect"), collectCommand},

@@ -71,7 +71,9 @@ private slots:
         plot->xAxis->setRange(20, 40);
         window.recordView();
         plot->xAxis->setRange(25, 30);
+        QVERIFY(plot->notAntialiasedElements().testFlag(QCP::aePlottables)); // fast frames while moving
         action(window, "actionBack")->trigger(); // records the unsettled view first
+        QVERIFY(!plot->notAntialiasedElements().testFlag(QCP::aePlottables));
         QCOMPARE(plot->xAxis->range(), QCPRange(20, 40));
         action(window, "actionBack")->trigger();
         QCOMPARE(plot->xAxis->range(), home);

@@ -27,6 +27,8 @@
 #include "FlowLayout.h"
 #include "PagingLabels.h"
 #include "ExportData.h"
+#include "ExportGraph.h"
+#include "ExportTimeSeries.h"
 #include "ExportGeo.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
@@ -682,6 +684,24 @@ void MainWindow::exportData()
         m_exportDataDialog = new ExportData(m_dBHelper, m_tarFilesCwd, this);
     m_exportDataDialog->setModal(true);
     m_exportDataDialog->show();
+}
+
+void MainWindow::exportTimeSeries()
+{
+    if (!m_exportTimeSeriesDialog)
+        m_exportTimeSeriesDialog = new ExportTimeSeries(m_dBHelper, ui->toolBox, QString(), this);
+    qobject_cast<ExportTimeSeries *>(m_exportTimeSeriesDialog.data())->populateFilterColumns();
+    m_exportTimeSeriesDialog->setModal(true);
+    m_exportTimeSeriesDialog->show();
+}
+
+void MainWindow::exportGraph()
+{
+    if (!m_exportGraphDialog)
+        m_exportGraphDialog = new ExportGraph(m_dBHelper, ui->toolBox, m_tarFilesCwd, this);
+    qobject_cast<ExportGraph *>(m_exportGraphDialog.data())->populateFilterColumns();
+    m_exportGraphDialog->setModal(true);
+    m_exportGraphDialog->show();
 }
 
 void MainWindow::exportGeo()

@@ -105,7 +105,7 @@ PlotWindow::PlotWindow(QWidget *parent)
         if (QGuiApplication::mouseButtons() != Qt::NoButton)
             m_viewSettled->start();
         else
-            recordView();
+            viewSettled();
     });
     QCustomPlot *plot = canvas();
     connect(plot->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, &PlotWindow::viewChanged);
@@ -175,6 +175,8 @@ void PlotWindow::applyStyle()
     QCustomPlot *plot = canvas();
     plot->setAutoAddPlottableToLegend(false);
     plot->setNoAntialiasingOnDrag(true);
+    // Long lines stroked as one wide polygon cost seconds a frame; segment by segment they stay fast.
+    plot->setPlottingHint(QCP::phFastPolylines, true);
     plot->setInteraction(QCP::iRangeZoom, true);
     plot->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
     plot->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
@@ -230,7 +232,7 @@ void PlotWindow::plot(const QVector<double> &x, const QVector<double> &y)
     QCPGraph *graph = canvas()->addGraph();
     QColor colour = cycleColor(m_lines++);
     colour.setAlphaF(0.5);
-    graph->setPen(QPen(colour, 1.5));
+    graph->setPen(QPen(colour, 1));
     graph->setAdaptiveSampling(true);
     graph->setData(x, y);
     frameData();
@@ -330,13 +332,38 @@ void PlotWindow::showView(const View &view)
     canvas()->yAxis->setRange(view.yLower, view.yUpper);
     m_showingView = false;
     m_viewSettled->stop();
+    endMove();
     canvas()->replot();
 }
 
 void PlotWindow::viewChanged()
 {
-    if (!m_showingView)
-        m_viewSettled->start();
+    if (m_showingView)
+        return;
+    // While the user moves the view, lines are drawn without antialiasing (twice as fast on large
+    // previews); the settled view is drawn smooth again.
+    if (!m_moving) {
+        m_moving = true;
+        m_smoothElements = int(canvas()->notAntialiasedElements());
+        canvas()->setNotAntialiasedElements(QCP::AntialiasedElements(QFlag(m_smoothElements)) | QCP::aePlottables);
+    }
+    m_viewSettled->start();
+}
+
+void PlotWindow::viewSettled()
+{
+    recordView();
+    if (endMove())
+        canvas()->replot();
+}
+
+bool PlotWindow::endMove()
+{
+    if (!m_moving)
+        return false;
+    m_moving = false;
+    canvas()->setNotAntialiasedElements(QCP::AntialiasedElements(QFlag(m_smoothElements)));
+    return true;
 }
 
 void PlotWindow::recordView()

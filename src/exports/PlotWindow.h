@@ -103,6 +103,8 @@ private:
     void showCoordinates(const QPoint &pixel);
     void placeLegend();
     void viewChanged();
+    void viewSettled();
+    bool endMove();
 
     std::unique_ptr<Ui::PlotWindow> ui;
     QToolBar *m_toolBar = nullptr;
@@ -115,6 +117,8 @@ private:
     QVector<View> m_history;
     int m_historyPos = -1;
     bool m_showingView = false;
+    bool m_moving = false;
+    int m_smoothElements = 0; ///< the canvas's own not-antialiased elements, kept while the view moves
     bool m_dateAxis = true;
     int m_lines = 0;
     SaveFileChooser m_saveFileChooser;

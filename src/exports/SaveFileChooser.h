@@ -12,13 +12,9 @@ class QWidget;
 /// when cancelled. Dialogs hold one so that tests can replace the platform's dialog.
 using SaveFileChooser = std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
 
-/// The platform's save-file dialog, which asks before replacing a file. A name chosen without a
-/// suffix gets the first suffix of the selected filter, so the format is the one the user picked.
+/// The platform's save-file dialog (FileIOGUI::saveFileWithFilters), which asks before replacing a
+/// file and gives a name chosen without a suffix the selected filter's one.
 QString platformSaveFileName(QWidget *parent, const QString &caption, const QString &startPath, const QString &filters);
-
-/// `path` with the first suffix of `filter` ("CSV (comma delimited) (*.csv)" gives ".csv") added
-/// when the file name has no suffix; unchanged otherwise.
-QString withFilterSuffix(const QString &path, const QString &filter);
 
 /// Asks `chooser` for the path of an export, starting in `folder` with the name `fileName`; a
 /// chosen path makes its folder the new `folder`. Empty when the user cancelled.

@@ -19,6 +19,9 @@ public:
     /// Stops a running search and waits for it; none of its reports arrives afterwards. Called
     /// before the widget's tables may go (reset, panel removal, exit).
     virtual void stopSearch() {}
+    /// Writes the network of the last result into the graph tables, `filterName` as its filter
+    /// label; false when that fails.
+    virtual bool output_graph_results(const QString &filterName) = 0;
     /// True once the user has run a search here (Find or Reset): closing the input would lose it.
     virtual bool holdsSearch() const { return false; }
 };

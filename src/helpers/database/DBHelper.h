@@ -9,16 +9,23 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "dates/ParsedDateTime.h"
+#include "exports/FilterGroupRows.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "database/WriteGate.h"
+#include "exports/GraphTables.h"
+
 #include "loading/LoadReport.h"
 
 class GeoPointRows;
 class RowReader;
+struct TimeSeries;
 
 class QSqlQueryModel;
 class QTableView;
@@ -146,6 +153,16 @@ public:
     /// (any input columns and "key", in the order given). A forward-only cursor.
     QSqlQuery getGroupRows(int n, const QStringList &columns);
 
+    /// The value of `column` in the `input` row with the smallest key, read as a date-time (text
+    /// through the parser, a number as nanoseconds after 1970); none when it is empty or unreadable.
+    std::optional<ParsedDateTime> getDateTimeStartValue(const QString &column);
+    /// The same for the `input` row with the greatest key.
+    std::optional<ParsedDateTime> getDateTimeEndValue(const QString &column);
+    /// The counts per time bin of `column` over the rows of each filter group (its panels'
+    /// outputs), on common bins, by the rule `rule` ("1D", "5H", ...). See TimeSeries.
+    TimeSeries getTimeSeries(const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
+                             const QString &rule);
+
     /// Cleans the text columns of `filtered` ("text" or "tweet" in the name).
     void cleanFilteredTable(bool hashtags, bool urls, bool handles);
     /// Removes hashtags, web addresses and handles from a text value; other values pass unchanged.
@@ -192,6 +209,18 @@ public:
     /// Tells the user, once per turn of the event loop however many writes were refused, that a
     /// write could not be made (signalWarning). Any thread may call it.
     void reportRefusedWrite();
+    /// Drops and creates the graph tables `nodeTable` and `edgeTable` for the relationships of the
+    /// paired source and target columns (with their Filter Label flags) and the node attribute
+    /// columns, and keeps them for the filters' graph outputs; false when the database refuses.
+    bool createGraphTables(const QString &nodeTable, const QString &edgeTable, const QStringList &sourceColumns,
+                           const QStringList &targetColumns, const QStringList &attributeColumns,
+                           const QList<bool> &sourceFlags, const QList<bool> &targetFlags);
+    /// The graph tables and relationships of the last createGraphTables.
+    const GraphTables &graphTables() const { return m_graphTables; }
+    /// The node list of the graph tables.
+    std::vector<GraphNodeEntry> getGraphNodes();
+    /// The edge list of the graph tables.
+    std::vector<GraphEdgeEntry> getGraphEdges();
 
     /// A read-only query model behind a sort proxy on `view`; returns the query model.
     QSqlQueryModel *attachSQLModelToTableView(QTableView *view);
@@ -255,6 +284,7 @@ private:
                      const QString &connection);
     QString showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit);
     bool tableExists(const QString &table);
+    std::optional<ParsedDateTime> dateTimeAtEnd(const QString &column, bool last);
     qint64 countRows(const QString &table, qint64 storedTotal);
     void cleanColumn(const QString &column, bool hashtags, bool urls, bool handles);
     bool refusedForBusy(const QSqlQuery &query);
@@ -276,4 +306,5 @@ private:
     std::atomic<bool> m_refusalPending{false};
     int m_writeTransactions = 0; ///< open WriteTransactions on the helper's connection
     quint64 m_failedStatements = 0; ///< statements on the helper's connection that failed
+    GraphTables m_graphTables;
 };

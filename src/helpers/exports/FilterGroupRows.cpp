@@ -52,10 +52,9 @@ QString FilterGroupRows::errorString() const
 
 QString FilterGroupRows::rowsStatement(const DBHelper &db, const QStringList &columns)
 {
-    // The group rule: a key belongs to the group when it occurs at least once per panel.
+    // The chain's Apply and the exports share one group rule.
     const QString key = SqlConnection::quote(QStringLiteral("key"));
-    const QString groupKeys = QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 HAVING COUNT(*) >= ?")
-                                  .arg(key, SqlConnection::quote(db.tempResults()));
+    const QString groupKeys = db.groupKeysSelect();
     // Qualified names, so that a vanished column fails instead of reading as its own name.
     const QString input = SqlConnection::quote(db.inputTable());
     QStringList selected;
