@@ -157,6 +157,7 @@ private slots:
         QTest::newRow("an Apply") << QStringLiteral("apply");
         QTest::newRow("an include add") << QStringLiteral("include");
         QTest::newRow("a new panel's tables") << QStringLiteral("create");
+        QTest::newRow("a graph output") << QStringLiteral("graph");
         QTest::newRow("a writer outside the gate") << QStringLiteral("outside");
     }
 
@@ -235,6 +236,12 @@ private slots:
                 for (const auto &made : created)
                     QCOMPARE(rowsOf(made->uniqMainTableName()), qint64(0));
             };
+        } else if (overlap == QLatin1String("graph")) {
+            // The network export's appends: one edge per kept row of the panel, each time.
+            QVERIFY(m_db->createGraphTables(QStringLiteral("nodes"), QStringLiteral("edges"), {QStringLiteral("other")},
+                                            {QStringLiteral("other")}, {}, {false}, {false}));
+            operation = [&] { return panel->output_graph_results(QStringLiteral("f")); };
+            verify = [&] { QCOMPARE(rowsOf(QStringLiteral("edges")) % 3, qint64(0)); };
         } else {
             // A writer that does not know the gate holds SQLite's lock: the include add cannot get
             // it within the busy time-out, says so, and leaves the list as it was.
