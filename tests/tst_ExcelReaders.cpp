@@ -819,6 +819,7 @@ void TestExcelReaders::xlsCorpus()
     QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
     QCOMPARE(reader.rowCount(), rowCount);
     QCOMPARE(reader.columnCount(), columnCount);
+    QCOMPARE(XlsReader::sheetRows(path), rowCount);
     const Records rows = readAll(reader);
     QCOMPARE(rows.size(), rowCount);
     for (const Records::value_type &row : rows)

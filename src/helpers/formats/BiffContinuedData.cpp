@@ -16,14 +16,21 @@ constexpr quint8 kHasRuns = 0x08;
 
 void appendLatin1(std::string &out, const char *bytes, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+    constexpr size_t kChunk = 4096;
+    char buffer[2 * kChunk];
+    for (size_t start = 0; start < count; start += kChunk) {
+        const size_t end = std::min(count, start + kChunk);
+        char *to = buffer;
+        for (size_t i = start; i < end; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c < 0x80) {
+                *to++ = char(c);
+            } else {
+                *to++ = char(0xC0 | (c >> 6));
+                *to++ = char(0x80 | (c & 0x3F));
+            }
         }
+        out.append(buffer, size_t(to - buffer));
     }
 }
 
@@ -107,29 +114,36 @@ bool BiffContinuedData::read32(quint32 &value)
 
 bool BiffContinuedData::readCharacters(size_t count, bool wide, std::string &out)
 {
-    Utf16ToUtf8 utf16(out);
+    char16_t high = 0; // half a surrogate pair may end one record and its other half start the next
+    const auto flush = [&] {
+        if (high != 0)
+            Utf16ToUtf8::appendCodePoint(out, 0xFFFD);
+        high = 0;
+    };
     while (count > 0) {
         const size_t unit = wide ? 2 : 1;
         if (available() < unit) {
             // The characters run on into the next record, which starts with their new width.
             quint8 options = 0;
-            if (!nextSegment() || !read8(options))
+            if (!nextSegment() || !read8(options)) {
+                flush();
                 return false;
+            }
             wide = options & kWideCharacters;
             continue;
         }
         const size_t take = std::min(count, available() / unit);
         const char *bytes = m_segments[m_segment].data() + m_position;
         if (wide) {
-            for (size_t i = 0; i < take; ++i)
-                utf16.put(qFromLittleEndian<quint16>(bytes + 2 * i));
+            Utf16ToUtf8::appendLittleEndian(out, bytes, take, high);
         } else {
-            utf16.finish();
+            flush();
             appendLatin1(out, bytes, take);
         }
         m_position += take * unit;
         count -= take;
     }
+    flush();
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -38,7 +39,8 @@ bool CompoundFileReader::fail(const QString &message)
 
 bool CompoundFileReader::open(const QString &path)
 {
-    m_file.close();
+    m_file.close(); // which unmaps it
+    m_map = nullptr;
     m_file.setFileName(path);
     m_errorString.clear();
     m_fat.clear();
@@ -49,6 +51,8 @@ bool CompoundFileReader::open(const QString &path)
     if (!m_file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("The file cannot be opened: %1").arg(m_file.errorString()));
     m_fileSize = quint64(m_file.size());
+    // Mapped, a stream laid out in one piece is handed over without a copy.
+    m_map = m_fileSize > 0 ? reinterpret_cast<const char *>(m_file.map(0, qint64(m_fileSize))) : nullptr;
     QByteArray header;
     return readHeader(header) && readFat(header) && readDirectory();
 }
@@ -77,11 +81,17 @@ bool CompoundFileReader::readSectors(quint32 first, quint32 count, char *to)
     const quint64 bytes = quint64(count) * m_sectorSize;
     if (first >= kMaxRegularSector || offset >= m_fileSize)
         return fail(QStringLiteral("The compound file refers to sector %1, past its end").arg(first));
-    if (!m_file.seek(qint64(offset)))
-        return fail(m_file.errorString());
-    const qint64 got = m_file.read(to, qint64(bytes));
-    if (got < 0)
-        return fail(m_file.errorString());
+    qint64 got = 0;
+    if (m_map) {
+        got = qint64(std::min(bytes, m_fileSize - offset));
+        std::memcpy(to, m_map + offset, size_t(got));
+    } else {
+        if (!m_file.seek(qint64(offset)))
+            return fail(m_file.errorString());
+        got = m_file.read(to, qint64(bytes));
+        if (got < 0)
+            return fail(m_file.errorString());
+    }
     if (quint64(got) + m_sectorSize <= bytes)
         return fail(QStringLiteral("The compound file refers to sectors past its end"));
     // Some writers leave the last sector short: what is missing reads as zeros.
@@ -199,7 +209,16 @@ bool CompoundFileReader::hasStream(const QString &name) const
     return !m_entries.empty() && findInRoot(name) >= 0;
 }
 
-bool CompoundFileReader::readChain(quint32 start, quint64 size, std::string &out)
+bool CompoundFileReader::isContiguous(const std::vector<quint32> &chain, size_t first, size_t last)
+{
+    for (size_t i = first + 1; i < last; ++i) {
+        if (chain[i] != chain[i - 1] + 1)
+            return false;
+    }
+    return true;
+}
+
+bool CompoundFileReader::readChain(quint32 start, quint64 size, QByteArray &out, quint64 from, quint64 length)
 {
     std::vector<quint32> chain;
     if (!chainOf(m_fat, start, chain))
@@ -208,35 +227,61 @@ bool CompoundFileReader::readChain(quint32 start, quint64 size, std::string &out
         size = quint64(chain.size()) * m_sectorSize;
     if (quint64(chain.size()) * m_sectorSize < size)
         return fail(QStringLiteral("The compound file's stream is shorter than its directory says"));
-    out.resize(chain.size() * m_sectorSize);
+    // Only the sectors that hold bytes from..from+length are read.
+    const quint64 end = std::min(size, length > size ? size : from + length);
+    const size_t first = size_t(std::min(from, end) / m_sectorSize);
+    const size_t last = size_t((end + m_sectorSize - 1) / m_sectorSize);
+    const quint64 skip = std::min(from, end) - quint64(first) * m_sectorSize;
+    const quint64 wanted = end - std::min(from, end);
+    if (m_map && first < last && isContiguous(chain, first, last)) {
+        const quint64 offset = (quint64(chain[first]) + 1) * m_sectorSize + skip;
+        if (offset + wanted <= m_fileSize && wanted < quint64(std::numeric_limits<int>::max())) {
+            out = QByteArray::fromRawData(m_map + offset, int(wanted));
+            return true;
+        }
+    }
+    if (!allocate(out, quint64(last - first) * m_sectorSize))
+        return false;
     // Sectors that follow each other in the file are read at once.
-    for (size_t i = 0; i < chain.size();) {
+    for (size_t i = first; i < last;) {
         size_t run = 1;
-        while (i + run < chain.size() && chain[i + run] == chain[i] + run)
+        while (i + run < last && chain[i + run] == chain[i] + run)
             ++run;
-        if (!readSectors(chain[i], quint32(run), out.data() + i * m_sectorSize))
+        if (!readSectors(chain[i], quint32(run), out.data() + (i - first) * m_sectorSize))
             return false;
         i += run;
     }
-    out.resize(size_t(size));
+    if (skip == 0)
+        out.resize(int(wanted)); // no copy for a whole stream
+    else
+        out = out.mid(int(skip), int(wanted));
     return true;
 }
 
-bool CompoundFileReader::readMiniChain(quint32 start, quint64 size, std::string &out)
+bool CompoundFileReader::readMiniChain(quint32 start, quint64 size, QByteArray &out)
 {
     std::vector<quint32> chain;
     if (!chainOf(m_miniFat, start, chain))
         return false;
     if (quint64(chain.size()) * m_miniSectorSize < size)
         return fail(QStringLiteral("The compound file's stream is shorter than its directory says"));
-    out.resize(chain.size() * m_miniSectorSize);
+    if (!allocate(out, quint64(chain.size()) * m_miniSectorSize))
+        return false;
     for (size_t i = 0; i < chain.size(); ++i) {
         const quint64 offset = quint64(chain[i]) * m_miniSectorSize;
-        if (offset + m_miniSectorSize > m_miniStream.size())
+        if (offset + m_miniSectorSize > quint64(m_miniStream.size()))
             return fail(QStringLiteral("The compound file refers to a small sector past its mini stream"));
         std::memcpy(out.data() + i * m_miniSectorSize, m_miniStream.data() + offset, m_miniSectorSize);
     }
-    out.resize(size_t(size));
+    out.resize(int(size));
+    return true;
+}
+
+bool CompoundFileReader::allocate(QByteArray &out, quint64 size)
+{
+    if (size > quint64(std::numeric_limits<int>::max() - 64))
+        return fail(QStringLiteral("The compound file's stream is too large"));
+    out = QByteArray(int(size), Qt::Uninitialized); // every byte is read into it next
     return true;
 }
 
@@ -247,17 +292,18 @@ bool CompoundFileReader::readMiniStream()
     const Entry &root = m_entries.front();
     if (root.size > m_fileSize)
         return fail(QStringLiteral("The compound file's mini stream is larger than the file"));
-    std::string table;
-    if (!readChain(root.start, root.size, m_miniStream) || !readChain(m_firstMiniFatSector, kWholeChain, table))
+    QByteArray table;
+    if (!readChain(root.start, root.size, m_miniStream, 0, kWholeChain)
+        || !readChain(m_firstMiniFatSector, kWholeChain, table, 0, kWholeChain))
         return false;
-    m_miniFat.resize(table.size() / 4);
+    m_miniFat.resize(size_t(table.size()) / 4);
     for (size_t i = 0; i < m_miniFat.size(); ++i)
-        m_miniFat[i] = get32(table.data() + 4 * i);
+        m_miniFat[i] = get32(table.constData() + 4 * i);
     m_miniStreamRead = true;
     return true;
 }
 
-bool CompoundFileReader::readStream(const QString &name, std::string &out)
+bool CompoundFileReader::readStream(const QString &name, QByteArray &out, quint64 from, quint64 length)
 {
     out.clear();
     const int index = m_entries.empty() ? -1 : findInRoot(name);
@@ -267,6 +313,9 @@ bool CompoundFileReader::readStream(const QString &name, std::string &out)
     if (entry.size > m_fileSize)
         return fail(QStringLiteral("The stream %1 is larger than the file").arg(name));
     if (entry.size >= m_miniCutoff)
-        return readChain(entry.start, entry.size, out);
-    return readMiniStream() && readMiniChain(entry.start, entry.size, out);
+        return readChain(entry.start, entry.size, out, from, length);
+    if (!readMiniStream() || !readMiniChain(entry.start, entry.size, out))
+        return false;
+    out = out.mid(int(std::min<quint64>(from, quint64(out.size()))), int(std::min<quint64>(length, quint64(out.size()))));
+    return true;
 }

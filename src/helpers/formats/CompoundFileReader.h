@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -22,8 +23,10 @@ public:
 
     /// True when the root storage holds a stream of that name (compared without regard to case).
     bool hasStream(const QString &name) const;
-    /// Reads the whole stream of that name in the root storage into out; false with errorString() set.
-    bool readStream(const QString &name, std::string &out);
+    /// Reads the stream of that name in the root storage into out, or of it only the bytes from
+    /// from on, at most length of them; false with errorString() set. A stream laid out in one
+    /// piece may come as a view of the mapped file: out must not outlive this reader.
+    bool readStream(const QString &name, QByteArray &out, quint64 from = 0, quint64 length = ~quint64(0));
 
 private:
     struct Entry {
@@ -41,9 +44,11 @@ private:
     bool readDirectory();
     bool readMiniStream();
     bool readSectors(quint32 first, quint32 count, char *to);
-    /// The sectors of a chain, cut to size bytes (all of them for ~0).
-    bool readChain(quint32 start, quint64 size, std::string &out);
-    bool readMiniChain(quint32 start, quint64 size, std::string &out);
+    /// The bytes from..from+length of a chain cut to size bytes (all of it for ~0).
+    bool readChain(quint32 start, quint64 size, QByteArray &out, quint64 from, quint64 length);
+    bool readMiniChain(quint32 start, quint64 size, QByteArray &out);
+    bool allocate(QByteArray &out, quint64 size);
+    static bool isContiguous(const std::vector<quint32> &chain, size_t first, size_t last);
     bool chainOf(const std::vector<quint32> &table, quint32 start, std::vector<quint32> &chain);
     int findInRoot(const QString &name) const;
     bool fail(const QString &message);
@@ -51,6 +56,7 @@ private:
     QFile m_file;
     QString m_errorString;
     quint64 m_fileSize = 0;
+    const char *m_map = nullptr;
     quint32 m_sectorSize = 512;
     quint32 m_miniSectorSize = 64;
     quint32 m_miniCutoff = 4096;
@@ -59,6 +65,6 @@ private:
     std::vector<quint32> m_fat;
     std::vector<quint32> m_miniFat;
     std::vector<Entry> m_entries;
-    std::string m_miniStream;
+    QByteArray m_miniStream;
     bool m_miniStreamRead = false;
 };

@@ -33,11 +33,23 @@ public:
     size_t size() const { return m_ends.size(); }
     /// Makes room for texts of this many bytes in all, so the buffer is not copied as it grows.
     void reserve(size_t bytes) { m_data.reserve(bytes); }
+    /// Makes room for this many texts.
+    void reserveCount(size_t count) { m_ends.reserve(count); }
     void clear()
     {
         m_data.clear();
         m_ends.clear();
     }
+    /// Appends every text of another pool, after this one's.
+    void append(const TextPool &other)
+    {
+        const size_t base = m_data.size();
+        m_data.append(other.m_data, 0, other.m_ends.empty() ? 0 : other.m_ends.back());
+        for (const size_t end : other.m_ends)
+            m_ends.push_back(base + end);
+    }
+    /// The bytes of all texts closed so far.
+    size_t bytes() const { return m_ends.empty() ? 0 : m_ends.back(); }
     /// Drops the text appended since the last close().
     void discardOpen() { m_data.resize(m_ends.empty() ? 0 : m_ends.back()); }
 

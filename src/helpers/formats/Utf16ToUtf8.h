@@ -23,8 +23,13 @@ public:
 
     /// Appends one code point as UTF-8.
     static void appendCodePoint(std::string &out, char32_t cp);
+    /// Appends count UTF-16LE code units at bytes, high carrying a high surrogate from one call to the next.
+    static void appendLittleEndian(std::string &out, const char *bytes, size_t count, char16_t &high);
 
 private:
+    static char *encode(char32_t cp, char *to);
+    static char *encodeUnit(char16_t unit, char16_t &high, char *to);
+
     std::string &m_out;
     char16_t m_high = 0;
 };

@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 
 namespace {
@@ -42,6 +43,8 @@ enum RecordType : quint16 {
 constexpr quint16 kBiff8 = 0x0600;
 constexpr quint16 kGlobalsSubstream = 0x0005;
 constexpr quint8 kWorksheetKind = 0;
+constexpr quint64 kProbeBytes = 64 * 1024;
+constexpr size_t kSmallestCellRecord = 14; // LABELSST: a record header and 10 bytes
 
 quint16 get16(std::string_view data, size_t at)
 {
@@ -94,6 +97,35 @@ const char *errorText(quint8 code)
 
 XlsReader::XlsReader() = default;
 
+int XlsReader::sheetRows(const QString &path)
+{
+    // The sheet's DIMENSIONS record comes before its cells, so a few sectors of the stream say it:
+    // where the globals name the first worksheet, and that sheet's first records.
+    CompoundFileReader container;
+    if (!container.open(path))
+        return 0;
+    const QString name = container.hasStream(QStringLiteral("Workbook")) ? QStringLiteral("Workbook") : QStringLiteral("Book");
+    QByteArray part;
+    std::optional<quint32> sheetOffset;
+    if (container.readStream(name, part, 0, kProbeBytes)) {
+        BiffRecordReader records(std::string_view(part.constData(), size_t(part.size())));
+        for (BiffRecordReader::Record r; !sheetOffset && records.next(r) && r.type != kSst && r.type != kEof;) {
+            if (r.type == kBoundSheet && r.data.size() >= 6 && quint8(r.data[5]) == kWorksheetKind)
+                sheetOffset = get32(r.data, 0);
+        }
+    }
+    if (sheetOffset && container.readStream(name, part, *sheetOffset, kProbeBytes)) {
+        BiffRecordReader records(std::string_view(part.constData(), size_t(part.size())));
+        for (BiffRecordReader::Record r; records.next(r) && r.type != kEof;) {
+            if (r.type == kDimensions)
+                return int(std::min<quint32>(get32(r.data, 4), kMaxRows));
+        }
+    }
+    XlsReader reader; // no DIMENSIONS record where it belongs: measure the cells themselves
+    reader.m_measureOnly = true;
+    return reader.open(path) ? reader.rowCount() : 0;
+}
+
 XlsReader::~XlsReader() = default;
 
 bool XlsReader::failed(const QString &message)
@@ -128,11 +160,12 @@ bool XlsReader::open(const QString &path)
     const QString name = container.hasStream(QStringLiteral("Workbook")) ? QStringLiteral("Workbook") : QStringLiteral("Book");
     if (!container.hasStream(name))
         return failed(QStringLiteral("The file holds no Excel workbook stream"));
-    std::string stream;
+    QByteArray stream;
     if (!container.readStream(name, stream))
         return failed(container.errorString());
+    const std::string_view records(stream.constData(), size_t(stream.size()));
     size_t sheetOffset = 0;
-    if (!readGlobals(stream, sheetOffset) || !readSheet(stream, sheetOffset))
+    if (!readGlobals(records, sheetOffset) || !readSheet(records, sheetOffset))
         return false;
     settleCells();
     m_open = true;
@@ -159,11 +192,8 @@ bool XlsReader::readGlobals(std::string_view stream, size_t &sheetOffset)
             m_xfFormats.push_back(get16(record.data, 2));
             break;
         case kFormat: {
-            std::vector<std::string_view> segments{record.data.substr(std::min<size_t>(2, record.data.size()))};
-            records.takeContinues(segments);
-            m_scratch.clear();
-            BiffContinuedData(std::move(segments)).readString(2, m_scratch);
-            m_formatCodes.emplace_back(get16(record.data, 0), QString::fromStdString(m_scratch));
+            const std::string_view code = continuedString(record.data.substr(std::min<size_t>(2, record.data.size())), records);
+            m_formatCodes.emplace_back(get16(record.data, 0), QString::fromUtf8(code.data(), int(code.size())));
             break;
         }
         case kBoundSheet:
@@ -173,12 +203,21 @@ bool XlsReader::readGlobals(std::string_view stream, size_t &sheetOffset)
             }
             break;
         case kSst: {
+            if (m_measureOnly)
+                break;
             std::vector<std::string_view> segments{record.data};
             records.takeContinues(segments);
+            // The texts take at most one and a half times their stored size (two for Latin-1
+            // beyond ASCII): reserving that spares copying the table as it grows.
+            size_t stored = 0;
+            for (const std::string_view segment : segments)
+                stored += segment.size();
+            m_texts.reserve(stored + stored / 2);
             BiffContinuedData data(std::move(segments));
             quint32 total = 0, unique = 0;
             data.read32(total);
             data.read32(unique);
+            m_texts.reserveCount(std::min<size_t>(unique, stored / 3)); // a string takes 3 bytes at least
             // A table cut short keeps the strings read whole; cells beyond it stay empty.
             for (quint32 i = 0; i < unique && !data.atEnd(); ++i) {
                 if (!data.readString(2, m_texts.buffer())) {
@@ -202,6 +241,11 @@ bool XlsReader::addCell(quint16 row, quint16 column, quint16 xf, CellKind kind, 
 {
     if (row >= kMaxRows || column >= kMaxColumns)
         return false;
+    if (m_measureOnly) {
+        m_rows = std::max(m_rows, int(row) + 1);
+        m_columns = std::max(m_columns, int(column) + 1);
+        return false;
+    }
     if (!m_cells.empty()) {
         const Cell &last = m_cells.back();
         m_ordered = m_ordered && (row > last.row || (row == last.row && column > last.column));
@@ -225,6 +269,8 @@ bool XlsReader::readSheet(std::string_view stream, size_t offset)
     BiffRecordReader::Record record;
     if (!records.next(record) || record.type != kBof)
         return failed(QStringLiteral("The workbook's first sheet does not start where the workbook says"));
+    if (!m_measureOnly)
+        m_cells.reserve((stream.size() - offset) / kSmallestCellRecord);
     int nesting = 0; // charts and other objects embedded in the sheet bring their own BOF ... EOF
     qsizetype pendingString = -1;
     while (records.next(record)) {
@@ -239,88 +285,99 @@ bool XlsReader::readSheet(std::string_view stream, size_t offset)
         }
         if (nesting > 0)
             continue;
-        const std::string_view d = record.data;
-        const quint16 row = get16(d, 0), column = get16(d, 2), xf = get16(d, 4);
-        if (record.type != kString && record.type != kShrFmla && record.type != kArray && record.type != kTable)
-            pendingString = -1;
-        switch (record.type) {
-        case kDimensions:
-            m_rows = std::max(m_rows, int(std::min<quint32>(get32(d, 4), kMaxRows)));
-            m_columns = std::max(m_columns, int(std::min<quint16>(get16(d, 10), kMaxColumns)));
-            break;
-        case kLabelSst: {
-            const quint32 index = get32(d, 6);
-            if (index < m_texts.size() && d.size() >= 10)
-                addCell(row, column, xf, CellKind::Text, 0.0, index);
-            break;
-        }
-        case kLabel:
-        case kRString: {
-            std::vector<std::string_view> segments{d.substr(std::min<size_t>(6, d.size()))};
-            records.takeContinues(segments);
-            m_scratch.clear();
-            BiffContinuedData(std::move(segments)).readString(2, m_scratch);
-            addText(row, column, xf, m_scratch);
-            break;
-        }
-        case kNumber:
-            if (d.size() >= 14)
-                addCell(row, column, xf, CellKind::Real, getDouble(d, 6));
-            break;
-        case kRk:
-            if (d.size() >= 10) {
-                bool isInteger = false;
-                const double value = rkValue(get32(d, 6), &isInteger);
-                addCell(row, column, xf, isInteger ? CellKind::Integer : CellKind::Real, value);
-            }
-            break;
-        case kMulRk:
-            for (size_t at = 4; at + 6 + 2 <= d.size(); at += 6) {
-                bool isInteger = false;
-                const double value = rkValue(get32(d, at + 2), &isInteger);
-                const auto c = quint16(column + (at - 4) / 6);
-                addCell(row, c, get16(d, at), isInteger ? CellKind::Integer : CellKind::Real, value);
-            }
-            break;
-        case kBoolErr:
-            if (d.size() >= 8) {
-                if (d[7] == 0)
-                    addCell(row, column, xf, CellKind::Integer, d[6] ? 1.0 : 0.0);
-                else
-                    addText(row, column, xf, errorText(quint8(d[6])));
-            }
-            break;
-        case kFormula:
-            if (d.size() < 14)
-                break;
-            if (get16(d, 12) != 0xFFFF) {
-                addCell(row, column, xf, CellKind::Real, getDouble(d, 6));
-            } else if (d[6] == 0 || d[6] == 3) {
-                // Text: empty, or held by the STRING record that follows.
-                if (addText(row, column, xf, {}) && d[6] == 0)
-                    pendingString = qsizetype(m_cells.size()) - 1;
-            } else if (d[6] == 1) {
-                addCell(row, column, xf, CellKind::Integer, d[8] ? 1.0 : 0.0);
-            } else if (d[6] == 2) {
-                addText(row, column, xf, errorText(quint8(d[8])));
-            }
-            break;
-        case kString:
-            if (pendingString >= 0 && size_t(pendingString) < m_cells.size()) {
-                std::vector<std::string_view> segments{d};
-                records.takeContinues(segments);
-                m_scratch.clear();
-                BiffContinuedData(std::move(segments)).readString(2, m_scratch);
-                m_cells[size_t(pendingString)].text = quint32(m_texts.add(m_scratch));
-            }
-            pendingString = -1;
-            break;
-        default:
-            break;
-        }
+        readCellRecord(record, records, pendingString);
     }
     // A sheet cut short keeps the cells read so far.
     return true;
+}
+
+// Adds the cell of a cell record, reading the CONTINUE records of its text where it has any.
+void XlsReader::readCellRecord(const BiffRecordReader::Record &record, BiffRecordReader &records, qsizetype &pendingString)
+{
+    const std::string_view d = record.data;
+    const quint16 row = get16(d, 0), column = get16(d, 2), xf = get16(d, 4);
+    // A text formula result comes in a STRING record after the formula's own records.
+    if (record.type != kString && record.type != kShrFmla && record.type != kArray && record.type != kTable)
+        pendingString = -1;
+    switch (record.type) {
+    case kDimensions:
+        m_rows = std::max(m_rows, int(std::min<quint32>(get32(d, 4), kMaxRows)));
+        m_columns = std::max(m_columns, int(std::min<quint16>(get16(d, 10), kMaxColumns)));
+        break;
+    case kLabelSst: {
+        const quint32 index = get32(d, 6);
+        if ((index < m_texts.size() || m_measureOnly) && d.size() >= 10)
+            addCell(row, column, xf, CellKind::Text, 0.0, index);
+        break;
+    }
+    case kLabel:
+    case kRString:
+        addText(row, column, xf, continuedString(d.substr(std::min<size_t>(6, d.size())), records));
+        break;
+    case kNumber:
+        if (d.size() >= 14)
+            addCell(row, column, xf, CellKind::Real, getDouble(d, 6));
+        break;
+    case kRk:
+        if (d.size() >= 10) {
+            bool isInteger = false;
+            const double value = rkValue(get32(d, 6), &isInteger);
+            addCell(row, column, xf, isInteger ? CellKind::Integer : CellKind::Real, value);
+        }
+        break;
+    case kMulRk:
+        for (size_t at = 4; at + 6 + 2 <= d.size(); at += 6) {
+            bool isInteger = false;
+            const double value = rkValue(get32(d, at + 2), &isInteger);
+            const auto c = quint16(column + (at - 4) / 6);
+            addCell(row, c, get16(d, at), isInteger ? CellKind::Integer : CellKind::Real, value);
+        }
+        break;
+    case kBoolErr:
+        if (d.size() >= 8) {
+            if (d[7] == 0)
+                addCell(row, column, xf, CellKind::Integer, d[6] ? 1.0 : 0.0);
+            else
+                addText(row, column, xf, errorText(quint8(d[6])));
+        }
+        break;
+    case kFormula:
+        if (d.size() >= 14)
+            addFormulaResult(row, column, xf, d, pendingString);
+        break;
+    case kString:
+        if (pendingString >= 0 && size_t(pendingString) < m_cells.size())
+            m_cells[size_t(pendingString)].text = quint32(m_texts.add(continuedString(d, records)));
+        pendingString = -1;
+        break;
+    default:
+        break;
+    }
+}
+
+// The cached result of a formula: a number, or in its last two bytes 0xFFFF and in its first the
+// kind of result (0 text in the STRING record that follows, 1 boolean, 2 error, 3 empty text).
+void XlsReader::addFormulaResult(quint16 row, quint16 column, quint16 xf, std::string_view d, qsizetype &pendingString)
+{
+    if (get16(d, 12) != 0xFFFF) {
+        addCell(row, column, xf, CellKind::Real, getDouble(d, 6));
+    } else if (d[6] == 0 || d[6] == 3) {
+        if (addText(row, column, xf, {}) && d[6] == 0)
+            pendingString = qsizetype(m_cells.size()) - 1;
+    } else if (d[6] == 1) {
+        addCell(row, column, xf, CellKind::Integer, d[8] ? 1.0 : 0.0);
+    } else if (d[6] == 2) {
+        addText(row, column, xf, errorText(quint8(d[8])));
+    }
+}
+
+std::string_view XlsReader::continuedString(std::string_view data, BiffRecordReader &records)
+{
+    std::vector<std::string_view> segments{data};
+    records.takeContinues(segments);
+    m_scratch.clear();
+    BiffContinuedData(std::move(segments)).readString(2, m_scratch);
+    return m_scratch;
 }
 
 // Brings the cells into row-major order, the last record for a cell winning, as Excel reads them.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "BiffRecordReader.h"
 #include "RowReader.h"
 #include "TextPool.h"
 
@@ -42,6 +43,9 @@ public:
 
     /// The number of rows of the first sheet, header included.
     int rowCount() const { return m_rows; }
+    /// The number of rows of the first sheet of the workbook at path, header included, found without
+    /// reading any text (for the load's progress); 0 when it cannot be read.
+    static int sheetRows(const QString &path);
     /// The number of columns of the first sheet.
     int columnCount() const { return m_columns; }
 
@@ -59,6 +63,10 @@ private:
     bool failed(const QString &message);
     bool readGlobals(std::string_view stream, size_t &sheetOffset);
     bool readSheet(std::string_view stream, size_t offset);
+    void readCellRecord(const BiffRecordReader::Record &record, BiffRecordReader &records, qsizetype &pendingString);
+    void addFormulaResult(quint16 row, quint16 column, quint16 xf, std::string_view data, qsizetype &pendingString);
+    /// The string at the start of data, read on into the CONTINUE records that follow.
+    std::string_view continuedString(std::string_view data, BiffRecordReader &records);
     bool addCell(quint16 row, quint16 column, quint16 xf, CellKind kind, double number, quint32 text = 0);
     bool addText(quint16 row, quint16 column, quint16 xf, std::string_view text);
     void settleCells();
@@ -72,6 +80,7 @@ private:
     bool m_date1904 = false;
     bool m_ordered = true;
     bool m_open = false;
+    bool m_measureOnly = false; // only the sheet's size is wanted
     int m_rows = 0;
     int m_columns = 0;
     int m_nextRow = 0;

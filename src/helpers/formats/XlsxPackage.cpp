@@ -10,7 +10,6 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
-#include <zip.h>
 
 namespace {
 
@@ -34,25 +33,11 @@ bool isTrue(QStringView value)
     return value == u"1" || value == u"true";
 }
 
-QByteArray nativePath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return path.toUtf8(); // libzip takes UTF-8 names on Windows
-#else
-    return QFile::encodeName(path);
-#endif
-}
-
 } // namespace
 
 XlsxPackage::XlsxPackage() = default;
 
-XlsxPackage::~XlsxPackage()
-{
-    m_sharedStrings.close(); // it reads from the archive
-    if (m_archive)
-        zip_discard(m_archive);
-}
+XlsxPackage::~XlsxPackage() = default;
 
 bool XlsxPackage::fail(const QString &message)
 {
@@ -62,15 +47,9 @@ bool XlsxPackage::fail(const QString &message)
 
 bool XlsxPackage::open(const QString &path)
 {
-    int code = 0;
-    m_archive = zip_open(nativePath(path).constData(), ZIP_RDONLY, &code);
-    if (!m_archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        m_errorString = QStringLiteral("%1 is not a readable workbook: %2").arg(path, QString::fromUtf8(zip_error_strerror(&error)));
-        zip_error_fini(&error);
-        return false;
-    }
+    m_path = path;
+    if (!m_archive.open(path))
+        return fail(m_archive.errorString());
     Relationships root;
     readRelationships(QString(), root); // without it the usual part name is tried
     QString workbookPart = findByType(root, QStringLiteral("/officeDocument"));
@@ -91,7 +70,7 @@ QString XlsxPackage::findByType(const Relationships &rels, const QString &typeSu
 
 std::unique_ptr<ZipEntryDevice> XlsxPackage::openPart(const QString &name) const
 {
-    return std::make_unique<ZipEntryDevice>(m_archive, name);
+    return m_archive.openEntry(name);
 }
 
 bool XlsxPackage::readRelationships(const QString &partName, Relationships &out)
@@ -158,7 +137,7 @@ bool XlsxPackage::readWorkbook(const QString &workbookPart)
     const QString styles = findByType(rels, QStringLiteral("/styles"));
     const QString sharedStrings = findByType(rels, QStringLiteral("/sharedStrings"));
     if (!sharedStrings.isEmpty())
-        m_sharedStrings.open(openPart(sharedStrings), sharedStrings);
+        m_sharedStrings.open(m_path, sharedStrings);
     return styles.isEmpty() || readStyles(styles);
 }
 

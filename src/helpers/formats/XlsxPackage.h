@@ -2,6 +2,7 @@
 #pragma once
 
 #include "XlsxSharedStrings.h"
+#include "ZipArchive.h"
 
 #include <QHash>
 #include <QString>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class ZipEntryDevice;
-struct zip;
 
 /// The parts of an .xlsx workbook that every sheet needs: where the active sheet is, the date
 /// system, the shared strings (read as far as the cells need them) and which cell styles are
@@ -56,7 +56,8 @@ private:
     bool fail(const QString &message);
     static QString findByType(const Relationships &rels, const QString &typeSuffix);
 
-    zip *m_archive = nullptr;
+    QString m_path;
+    ZipArchive m_archive;
     QString m_errorString;
     QString m_activeSheetPart;
     bool m_date1904 = false;

@@ -368,13 +368,12 @@ bool XlsxReader::readCell(int rowNumber, int &column)
         return true;
     }
     if (type == CellType::SharedString) {
-        std::string_view text;
         qint64 index = -1;
         if (!parseInteger(m_value, index))
             return true;
-        switch (m_package->sharedStrings().find(index, text)) {
+        switch (m_package->sharedStrings().find(index, cell.text)) {
         case XlsxSharedStrings::Lookup::Found:
-            setText(cell, text);
+            cell.kind = CellValue::Kind::Text;
             break;
         case XlsxSharedStrings::Lookup::Missing:
             break;

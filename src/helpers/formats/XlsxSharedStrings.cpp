@@ -3,6 +3,7 @@
 
 #include "Utf16ToUtf8.h"
 #include "XmlTokenizer.h"
+#include "ZipArchive.h"
 #include "ZipEntryDevice.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr quint64 kMaxReserve = quint64(1) << 28;
+constexpr size_t kBatchBytes = size_t(1) << 16;
 
 int hexValue(char c)
 {
@@ -48,71 +50,106 @@ XlsxSharedStrings::~XlsxSharedStrings()
 
 void XlsxSharedStrings::close()
 {
-    // The tokenizer reads the device: take them down in that order.
-    m_xml.reset();
-    m_device.reset();
-    m_complete = true;
-}
-
-void XlsxSharedStrings::open(std::unique_ptr<ZipEntryDevice> device, const QString &partName)
-{
-    close();
-    m_device = std::move(device);
-    m_partName = partName;
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_stop = false;
+    const std::lock_guard<std::mutex> lock(m_mutex);
     m_strings.clear();
+    m_started = false;
+    m_complete = true;
     m_failed = false;
     m_errorString.clear();
-    m_complete = false;
-    if (!m_device->isOpen()) {
-        m_failed = true;
-        m_errorString = m_device->errorString();
-        return;
-    }
-    // The texts take less room than their XML: reserving that much spares copying the buffer as it
-    // grows (capped, since the size is only what the archive claims).
-    m_strings.reserve(size_t(std::min<quint64>(m_device->uncompressedSize(), kMaxReserve)));
-    ZipEntryDevice *source = m_device.get();
-    m_xml = std::make_unique<XmlTokenizer>([source](char *to, qint64 max) { return source->read(to, max); });
 }
 
-XlsxSharedStrings::Lookup XlsxSharedStrings::find(qint64 index, std::string_view &text)
+void XlsxSharedStrings::open(const QString &path, const QString &partName)
+{
+    close();
+    m_path = path;
+    m_partName = partName;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_complete = false;
+}
+
+QString XlsxSharedStrings::errorString() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_errorString;
+}
+
+XlsxSharedStrings::Lookup XlsxSharedStrings::find(qint64 index, std::string &out)
 {
     if (index < 0)
         return Lookup::Missing;
-    if (quint64(index) >= m_strings.size() && !readUpTo(size_t(index) + 1))
-        return Lookup::Failed;
-    if (quint64(index) >= m_strings.size())
-        return Lookup::Missing;
-    text = m_strings.at(size_t(index));
-    return Lookup::Found;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_started && !m_complete) {
+        m_started = true;
+        m_thread = std::thread(&XlsxSharedStrings::read, this);
+    }
+    m_grown.wait(lock, [&] { return quint64(index) < m_strings.size() || m_complete || m_failed; });
+    if (quint64(index) < m_strings.size()) {
+        out.assign(m_strings.at(size_t(index)));
+        return Lookup::Found;
+    }
+    return m_failed ? Lookup::Failed : Lookup::Missing;
 }
 
-bool XlsxSharedStrings::readUpTo(size_t count)
+// Appends a batch of strings to the table and wakes a lookup waiting for them.
+void XlsxSharedStrings::publish(TextPool &batch, bool complete, const QString &error)
 {
-    while (!m_failed && !m_complete && m_strings.size() < count) {
-        const XmlTokenizer::Token token = m_xml->next();
-        if (token == XmlTokenizer::Token::End) {
-            m_complete = true;
-        } else if (token == XmlTokenizer::Token::Error) {
-            fail();
-        } else if (token == XmlTokenizer::Token::StartElement && m_xml->name() == "si") {
-            if (readStringItem(*m_xml, m_strings.buffer()))
-                m_strings.close();
-            else
-                fail();
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_strings.append(batch);
+        m_complete = complete;
+        if (!error.isEmpty()) {
+            m_failed = true;
+            m_errorString = QStringLiteral("%1, %2").arg(m_partName, error);
         }
     }
-    return !m_failed;
+    batch.clear();
+    m_grown.notify_all();
 }
 
-void XlsxSharedStrings::fail()
+void XlsxSharedStrings::read()
 {
-    m_failed = true;
-    m_strings.discardOpen();
-    QString why = m_device->hasFailed() ? m_device->errorString() : m_xml->errorString();
-    if (why.isEmpty())
-        why = QStringLiteral("the part ends inside a string");
-    m_errorString = QStringLiteral("%1, %2").arg(m_partName, why);
+    ZipArchive archive;
+    TextPool batch;
+    if (!archive.open(m_path))
+        return publish(batch, true, archive.errorString());
+    const std::unique_ptr<ZipEntryDevice> device = archive.openEntry(m_partName);
+    if (!device->isOpen())
+        return publish(batch, true, device->errorString());
+    {
+        // The texts take less room than their XML: reserving that much spares copying the table as
+        // it grows (capped, since the size is only what the archive claims).
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_strings.reserve(size_t(std::min<quint64>(device->uncompressedSize(), kMaxReserve)));
+    }
+    ZipEntryDevice *source = device.get();
+    XmlTokenizer xml([source](char *to, qint64 max) { return source->read(to, max); });
+    size_t published = 0;
+    while (!m_stop) {
+        const XmlTokenizer::Token token = xml.next();
+        if (token == XmlTokenizer::Token::End)
+            return publish(batch, true);
+        if (token == XmlTokenizer::Token::StartElement && xml.name() == "si") {
+            if (!readStringItem(xml, batch.buffer()))
+                break;
+            batch.close();
+            // Small batches first, so that the first rows wait for little; larger ones after.
+            if (batch.bytes() >= std::min<size_t>(kBatchBytes, 256 * (published + 1))) {
+                published += batch.size();
+                publish(batch, false);
+            }
+        } else if (token == XmlTokenizer::Token::Error) {
+            break;
+        }
+    }
+    if (m_stop)
+        return;
+    batch.discardOpen();
+    QString why = device->hasFailed() ? device->errorString() : xml.errorString();
+    publish(batch, true, why.isEmpty() ? QStringLiteral("the part ends inside a string") : why);
 }
 
 bool XlsxSharedStrings::readStringItem(XmlTokenizer &xml, std::string &out)

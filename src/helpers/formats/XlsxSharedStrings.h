@@ -5,17 +5,20 @@
 
 #include <QString>
 
-#include <memory>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 class XmlTokenizer;
-class ZipEntryDevice;
 
-/// The shared-strings table of an .xlsx workbook, read as far as the cells need it. Workbooks list
-/// their strings in the order the sheet first uses them, so reading the header row takes a few
-/// strings, and a load reads the table alongside the sheet instead of all of it up front. Strings
-/// read are kept (a cell may name any of them), end to end in one buffer.
+/// The shared-strings table of an .xlsx workbook, read on a thread of its own while the sheet is
+/// read, from the first lookup on. Workbooks list their strings in the order the sheet first uses
+/// them, so a lookup rarely waits, and reading a header row takes only the first strings. The
+/// thread opens the workbook again (libzip serves one thread per archive) and hands strings over
+/// in batches; strings read are kept (a cell may name any of them), end to end in one buffer.
 class XlsxSharedStrings
 {
 public:
@@ -26,15 +29,15 @@ public:
     XlsxSharedStrings(const XlsxSharedStrings &) = delete;
     XlsxSharedStrings &operator=(const XlsxSharedStrings &) = delete;
 
-    /// Reads the table from the part device, named partName in messages; without a call the table is empty.
-    void open(std::unique_ptr<ZipEntryDevice> device, const QString &partName);
-    /// Lets go of the part (before its archive is closed).
+    /// Reads the table from the part partName of the workbook at path; without a call the table is empty.
+    void open(const QString &path, const QString &partName);
+    /// Stops reading and forgets the table.
     void close();
 
-    /// String number index: Found with text set (valid until the next call), Missing when the
-    /// table has no such string, Failed when the part cannot be read that far (errorString() says why).
-    Lookup find(qint64 index, std::string_view &text);
-    QString errorString() const { return m_errorString; }
+    /// Copies string number index into out: Found, Missing when the table has no such string,
+    /// Failed when the part cannot be read that far (errorString() says why).
+    Lookup find(qint64 index, std::string &out);
+    QString errorString() const;
 
     /// Appends the text of a string item (si, is) to out: its t elements and rich-text runs, without
     /// phonetic runs, escapes decoded; the tokenizer stands on the item's start tag and ends on its end tag.
@@ -43,13 +46,18 @@ public:
     static void appendUnescaped(std::string &out, std::string_view text);
 
 private:
-    bool readUpTo(size_t count);
-    void fail();
+    void read();
+    void publish(TextPool &batch, bool complete, const QString &error = QString());
 
-    std::unique_ptr<ZipEntryDevice> m_device;
-    std::unique_ptr<XmlTokenizer> m_xml;
+    QString m_path;
     QString m_partName;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_grown;
+    std::atomic<bool> m_stop{false};
+    // Guarded by m_mutex:
     TextPool m_strings;
+    bool m_started = false;
     bool m_complete = true;
     bool m_failed = false;
     QString m_errorString;
