@@ -9,6 +9,7 @@
 #include "XlsWriter.h"
 #include "XlsxFormulaTranslator.h"
 #include "XlsxReader.h"
+#include "XlrdPython.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,8 +158,6 @@ private slots:
     void xlsxBroken_data();
     void xlsxBroken();
 
-    void xlsxMarkup_data();
-    void xlsxMarkup();
     void xlsxSharedStringsReadAsNeeded();
 
     void xlsCorpus_data();
@@ -527,6 +526,49 @@ void TestExcelReaders::xlsxHandMade_data()
                      "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" t=\"d\"><v>2020-02-29</v></c></row>"
                      "</sheetData></worksheet>"}})
         << 1 << Records{{"T:1904-01-01T00:00:00", "T:2020-02-29T00:00:00"}};
+
+    const QByteArray head = "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    const auto sheet = [](const QByteArray &content) { return Parts{{QStringLiteral("xl/worksheets/sheet1.xml"), content}}; };
+    QTest::newRow("comments, instructions, CDATA, entities and character references")
+        << package("<dimension ref=\"A1:C1\"/><sheetData><!-- <row r=\"9\"> --><row r=\"1\"><?skip <c>?>"
+                   "<c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[<b>&amp;</b>]]></t></is></c>"
+                   "<c r=\"B1\" t=\"str\"><v>a&amp;b&lt;&#65;&#x42;&#x1F600;&quot;&apos;&gt;</v></c>"
+                   "<c r=\"C1\" t=\"str\"><v>&bogus; &amp x &#0;</v></c></row></sheetData>")
+        << 1 << Records{{"T:<b>&amp;</b>", QStringLiteral("T:a&b<AB\U0001F600\"'>"), QStringLiteral("T:&bogus; &amp x \uFFFD")}};
+    QTest::newRow("line ends normalised, escaped CR kept")
+        << package("<dimension ref=\"A1:B1\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>a\r\nb\rc</v></c>"
+                   "<c r=\"B1\" t=\"str\"><v>x&#13;y</v></c></row></sheetData>")
+        << 1 << Records{{"T:a\nb\nc", "T:x\ry"}};
+    QTest::newRow("prefixed names, single quotes, a '>' inside a value")
+        << package({}, sheet("<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+                             "<x:row r='1' x:note='1>0'><x:c r='B1' t='str' note=\"a>b\" other='q\"'><x:v>v</x:v></x:c></x:row>"
+                             "</x:sheetData></x:worksheet>"))
+        << 1 << Records{{"T:v"}};
+    QTest::newRow("empty elements")
+        << package("<dimension ref=\"A1:D2\"/><sheetData><row r=\"1\"><c r=\"A1\"/><c r=\"B1\" t=\"s\"/><c r=\"C1\"><v/></c>"
+                   "<c r=\"D1\"><v>4</v></c></row><row r=\"2\"/></sheetData>")
+        << 2 << Records{{"N", "N", "N", "I:4"}, {"N", "N", "N", "N"}};
+    QTest::newRow("invalid UTF-8 becomes U+FFFD")
+        << package("<dimension ref=\"A1\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>a\xFF" "b\xC3</v></c></row></sheetData>")
+        << 1 << Records{{QStringLiteral("T:a\uFFFDb\uFFFD")}};
+    const QString utf16Sheet = QString::fromUtf8(head) + QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>Жизнь \U0001F600</v></c>"
+                                                                       "</row></sheetData></worksheet>");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char *>(utf16Sheet.utf16()), int(utf16Sheet.size() * 2));
+    QTest::newRow("a UTF-16 part") << package({}, sheet(utf16)) << 1 << Records{{QStringLiteral("T:Жизнь \U0001F600")}};
+    QTest::newRow("a UTF-8 byte-order mark")
+        << package({}, sheet("\xEF\xBB\xBF" + head + "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"))
+        << 1 << Records{{"I:1"}};
+    QTest::newRow("a declared entity is not expanded")
+        << package({}, sheet("<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY e \"expanded\"> <!-- ]> -->]>"
+                             + head.mid(21) + "<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>&e;</v></c></row></sheetData></worksheet>"))
+        << 1 << Records{{"T:&e;"}};
+    QTest::newRow("the part ends inside a tag")
+        << package({}, sheet(head + "<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c r=\"A2"))
+        << 2 << Records{{"I:1"}, {"<error>"}};
+    QTest::newRow("the part ends before its sheet data does")
+        << package({}, sheet(head + "<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c><v>1</v></c></row>"))
+        << 2 << Records{{"I:1"}, {"<error>"}};
 }
 
 void TestExcelReaders::xlsxHandMade()
@@ -594,66 +636,6 @@ void TestExcelReaders::xlsxBroken()
     QVERIFY(!reader.errorString().isEmpty());
     QStringList header;
     QVERIFY(!reader.readHeader(header));
-}
-
-void TestExcelReaders::xlsxMarkup_data()
-{
-    QTest::addColumn<Parts>("parts");
-    QTest::addColumn<Records>("expected");
-
-    const QByteArray head = "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-    const auto sheet = [](const QByteArray &content) { return Parts{{QStringLiteral("xl/worksheets/sheet1.xml"), content}}; };
-    QTest::newRow("comments, instructions, CDATA, entities and character references")
-        << package("<dimension ref=\"A1:C1\"/><sheetData><!-- <row r=\"9\"> --><row r=\"1\"><?skip <c>?>"
-                   "<c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[<b>&amp;</b>]]></t></is></c>"
-                   "<c r=\"B1\" t=\"str\"><v>a&amp;b&lt;&#65;&#x42;&#x1F600;&quot;&apos;&gt;</v></c>"
-                   "<c r=\"C1\" t=\"str\"><v>&bogus; &amp x &#0;</v></c></row></sheetData>")
-        << Records{{"T:<b>&amp;</b>", QStringLiteral("T:a&b<AB\U0001F600\"'>"), QStringLiteral("T:&bogus; &amp x \uFFFD")}};
-    QTest::newRow("line ends normalised, escaped CR kept")
-        << package("<dimension ref=\"A1:B1\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>a\r\nb\rc</v></c>"
-                   "<c r=\"B1\" t=\"str\"><v>x&#13;y</v></c></row></sheetData>")
-        << Records{{"T:a\nb\nc", "T:x\ry"}};
-    QTest::newRow("prefixed names, single quotes, a '>' inside a value")
-        << package({}, sheet("<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
-                             "<x:row r='1' x:note='1>0'><x:c r='B1' t='str' note=\"a>b\" other='q\"'><x:v>v</x:v></x:c></x:row>"
-                             "</x:sheetData></x:worksheet>"))
-        << Records{{"T:v"}};
-    QTest::newRow("empty elements")
-        << package("<dimension ref=\"A1:D2\"/><sheetData><row r=\"1\"><c r=\"A1\"/><c r=\"B1\" t=\"s\"/><c r=\"C1\"><v/></c>"
-                   "<c r=\"D1\"><v>4</v></c></row><row r=\"2\"/></sheetData>")
-        << Records{{"N", "N", "N", "I:4"}, {"N", "N", "N", "N"}};
-    QTest::newRow("invalid UTF-8 becomes U+FFFD")
-        << package("<dimension ref=\"A1\"/><sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>a\xFF" "b\xC3</v></c></row></sheetData>")
-        << Records{{QStringLiteral("T:a\uFFFDb\uFFFD")}};
-    const QString utf16Sheet = QString::fromUtf8(head) + QStringLiteral("<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>Жизнь \U0001F600</v></c>"
-                                                                       "</row></sheetData></worksheet>");
-    QByteArray utf16("\xFF\xFE", 2);
-    utf16.append(reinterpret_cast<const char *>(utf16Sheet.utf16()), int(utf16Sheet.size() * 2));
-    QTest::newRow("a UTF-16 part") << package({}, sheet(utf16)) << Records{{QStringLiteral("T:Жизнь \U0001F600")}};
-    QTest::newRow("a UTF-8 byte-order mark")
-        << package({}, sheet("\xEF\xBB\xBF" + head + "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>"))
-        << Records{{"I:1"}};
-    QTest::newRow("a declared entity is not expanded")
-        << package({}, sheet("<?xml version=\"1.0\"?><!DOCTYPE worksheet [<!ENTITY e \"expanded\"> <!-- ]> -->]>"
-                             + head.mid(21) + "<sheetData><row r=\"1\"><c r=\"A1\" t=\"str\"><v>&e;</v></c></row></sheetData></worksheet>"))
-        << Records{{"T:&e;"}};
-    QTest::newRow("the part ends inside a tag")
-        << package({}, sheet(head + "<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c r=\"A2"))
-        << Records{{"I:1"}, {"<error>"}};
-    QTest::newRow("the part ends before its sheet data does")
-        << package({}, sheet(head + "<dimension ref=\"A1:A2\"/><sheetData><row r=\"1\"><c><v>1</v></c></row>"))
-        << Records{{"I:1"}, {"<error>"}};
-}
-
-void TestExcelReaders::xlsxMarkup()
-{
-    QFETCH(Parts, parts);
-    QFETCH(Records, expected);
-    const QString path = m_dir->filePath(QStringLiteral("markup.xlsx"));
-    QVERIFY(writeZip(path, parts));
-    XlsxReader reader;
-    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
-    QCOMPARE(readAll(reader), expected);
 }
 
 // The shared strings are read as far as the cells ask: a table broken after the strings the header
@@ -735,20 +717,6 @@ json.dump([[cell(s.cell(r, c)) for c in range(s.ncols)] for r in range(s.nrows)]
                 cells << (cell.isString() ? cell.toString() : QStringLiteral("R:") + realQText(cell.toArray().at(1).toDouble()));
             m_rows << cells;
         }
-    }
-
-    static QString pythonWithXlrd()
-    {
-        static const QString found = [] {
-            for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-                QProcess p;
-                p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-                if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-                    return candidate;
-            }
-            return QString();
-        }();
-        return found;
     }
 
     QString error() const { return m_error; }
@@ -847,7 +815,7 @@ void TestExcelReaders::xlsAgainstXlrd()
     if (!QFile::exists(path))
         QSKIP("xls corpus not available");
     const XlrdSheet xlrd(path);
-    if (XlrdSheet::pythonWithXlrd().isEmpty())
+    if (pythonWithXlrd().isEmpty())
         QSKIP("python3-xlrd is not installed");
     QVERIFY2(xlrd.error().isEmpty(), qPrintable(xlrd.error()));
     XlsReader reader;
@@ -934,7 +902,7 @@ void TestExcelReaders::xlsStringsOverRecords()
     }
     QCOMPARE(rows.last(), QStringList{QStringLiteral("T:marker")});
 
-    if (!xlrdReadsIt || XlrdSheet::pythonWithXlrd().isEmpty())
+    if (!xlrdReadsIt || pythonWithXlrd().isEmpty())
         return;
     const XlrdSheet xlrd(path);
     QVERIFY2(xlrd.error().isEmpty(), qPrintable(xlrd.error()));

@@ -239,7 +239,8 @@ bool XlsReader::readGlobals(std::string_view stream, size_t &sheetOffset)
 
 bool XlsReader::addCell(quint16 row, quint16 column, quint16 xf, CellKind kind, double number, quint32 text)
 {
-    if (row >= kMaxRows || column >= kMaxColumns)
+    // A row number always fits the sheet (it has 16 bits); a column may lie past its 256.
+    if (column >= kMaxColumns)
         return false;
     if (m_measureOnly) {
         m_rows = std::max(m_rows, int(row) + 1);

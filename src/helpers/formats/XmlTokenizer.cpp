@@ -444,32 +444,22 @@ void XmlTokenizer::appendText(std::string &out) const
 
 bool XmlTokenizer::readElementText(std::string &out)
 {
-    int depth = 0;
-    for (;;) {
-        switch (next()) {
-        case Token::Text:
-            appendText(out);
-            break;
-        case Token::StartElement:
-            ++depth;
-            break;
-        case Token::EndElement:
-            if (depth-- == 0)
-                return true;
-            break;
-        case Token::End:
-        case Token::Error:
-            return false;
-        }
-    }
+    return finishElement(&out);
 }
 
 bool XmlTokenizer::skipElement()
+{
+    return finishElement(nullptr);
+}
+
+bool XmlTokenizer::finishElement(std::string *text)
 {
     int depth = 0;
     for (;;) {
         switch (next()) {
         case Token::Text:
+            if (text)
+                appendText(*text);
             break;
         case Token::StartElement:
             ++depth;

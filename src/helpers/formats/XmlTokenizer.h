@@ -66,6 +66,8 @@ private:
     bool findTagEnd(size_t from, size_t &gt);
     bool findSequence(size_t from, std::string_view sequence, size_t &at);
     Token text();
+    /// Reads up to the end tag of the element just started, appending its text to text when given.
+    bool finishElement(std::string *text);
     Token startOrEndTag(size_t gt);
     Token cdata(size_t end);
 
