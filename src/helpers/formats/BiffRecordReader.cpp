@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BiffRecordReader.h"
 
+#include "BiffRecordType.h"
+
 #include <QtEndian>
 
 BiffRecordReader::BiffRecordReader(std::string_view stream, size_t offset)
@@ -34,7 +36,7 @@ void BiffRecordReader::takeContinues(std::vector<std::string_view> &segments)
         Record record;
         if (!next(record))
             return;
-        if (record.type != kContinue) {
+        if (record.type != BiffRecordType::kContinue) {
             m_offset = saved;
             return;
         }

@@ -10,8 +10,6 @@
 class BiffRecordReader
 {
 public:
-    static constexpr quint16 kContinue = 0x003C;
-
     struct Record {
         quint16 type = 0;
         std::string_view data;

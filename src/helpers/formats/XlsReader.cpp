@@ -2,6 +2,7 @@
 #include "XlsReader.h"
 
 #include "BiffContinuedData.h"
+#include "BiffRecordType.h"
 #include "BiffRecordReader.h"
 #include "CellReference.h"
 #include "CompoundFileReader.h"
@@ -14,34 +15,10 @@
 #include <optional>
 #include <cstring>
 
+using namespace BiffRecordType;
+
 namespace {
 
-enum RecordType : quint16 {
-    kBof = 0x0809,
-    kEof = 0x000A,
-    kFilePass = 0x002F,
-    kDateMode = 0x0022,
-    kFormat = 0x041E,
-    kXf = 0x00E0,
-    kBoundSheet = 0x0085,
-    kSst = 0x00FC,
-    kDimensions = 0x0200,
-    kLabelSst = 0x00FD,
-    kLabel = 0x0204,
-    kRString = 0x00D6,
-    kNumber = 0x0203,
-    kRk = 0x027E,
-    kMulRk = 0x00BD,
-    kBoolErr = 0x0205,
-    kFormula = 0x0006,
-    kString = 0x0207,
-    kShrFmla = 0x04BC,
-    kArray = 0x0221,
-    kTable = 0x0236,
-};
-
-constexpr quint16 kBiff8 = 0x0600;
-constexpr quint16 kGlobalsSubstream = 0x0005;
 constexpr quint8 kWorksheetKind = 0;
 constexpr quint64 kProbeBytes = 64 * 1024;
 constexpr size_t kSmallestCellRecord = 14; // LABELSST: a record header and 10 bytes
