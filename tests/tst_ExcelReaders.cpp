@@ -1069,6 +1069,9 @@ void TestExcelReaders::xlsUnreadable_data()
     QTest::newRow("compound file cut short") << "truncated" << "past its end";
     QTest::newRow("no worksheet") << "chart only" << "no worksheet";
     QTest::newRow("no workbook stream") << "other stream" << "no Excel workbook";
+    QTest::newRow("a sector chain that runs in a loop") << "loop" << "loop";
+    QTest::newRow("a sector chain that leaves the table") << "stray sector" << "leaves its allocation table";
+    QTest::newRow("a stream said to be larger than the file") << "huge stream" << "larger than the file";
 }
 
 void TestExcelReaders::xlsUnreadable()
@@ -1105,8 +1108,22 @@ void TestExcelReaders::xlsUnreadable()
     } else if (kind == QLatin1String("chart only")) {
         book.addSheet(QStringLiteral("Chart"), 2);
         QVERIFY(book.save(path));
-    } else {
+    } else if (kind == QLatin1String("other stream")) {
         QVERIFY(container(QStringLiteral("Other"), QByteArray(5000, 'x')));
+    } else {
+        // A small workbook in the writer's layout: the stream's 8 sectors, the directory, the table.
+        book.addSheet(QStringLiteral("S"));
+        book.label(0, 0, QStringLiteral("a"));
+        QVERIFY(book.save(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 directory = 9 * 512, table = 10 * 512;
+        if (kind == QLatin1String("loop"))
+            QVERIFY(file.seek(table + 4 * 3) && file.write(BiffBuilder::u32(1)) == 4);
+        else if (kind == QLatin1String("stray sector"))
+            QVERIFY(file.seek(table + 4 * 7) && file.write(BiffBuilder::u32(0x00100000)) == 4);
+        else
+            QVERIFY(file.seek(directory + 128 + 0x78) && file.write(BiffBuilder::u32(0x7FFFFFFF)) == 4);
     }
     XlsReader reader;
     QVERIFY(!reader.open(path));
