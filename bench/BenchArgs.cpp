@@ -4,7 +4,7 @@
 namespace {
 // Options that take no value.
 const QStringList kFlags{QStringLiteral("--words"), QStringLiteral("--case"), QStringLiteral("--regex"),
-                         QStringLiteral("--reset")};
+                         QStringLiteral("--reset"), QStringLiteral("--sample"), QStringLiteral("--retweets")};
 } // namespace
 
 bool BenchArgs::parse(const QStringList &arguments, QString *error)
@@ -65,5 +65,7 @@ const char *BenchArgs::usage()
     return "usage: tavrick-bench generate --count N [--seed S] OUT\n"
            "       tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...\n"
            "       tavrick-bench insert-only --format F --db PATH [--header H]... FILE...\n"
-           "       tavrick-bench count --format F FILE...\n";
+           "       tavrick-bench count --format F FILE...\n"
+           "       tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...\n"
+           "       tavrick-bench collect --api-base URL --stream-base URL ... (see BenchCollect.h)\n";
 }

@@ -14,6 +14,7 @@
 
 #include "BenchArgs.h"
 #include "database/DBHelper.h"
+#include "search/FilterChain.h"
 #include "search/FilterFactory.h"
 #include "Global.h"
 #include "search/RegexSearches.h"
@@ -133,6 +134,52 @@ int runSearch(const BenchArgs &args, const std::function<void(FilterFactory &)> 
     return 0;
 }
 
+struct ChainPanel {
+    bool opensGroup = false;
+    std::unique_ptr<FilterFactory> factory;
+};
+
+// The rule that counted kept list items, as Apply ran it before: each panel's filter-table rows,
+// items and all, go to tempResults, and one row of every key seen n times in a group goes, as it
+// stands there, into a table shaped like filtered. Kept beside the real rule to show the rows it let
+// through and what it cost; its table is dropped.
+double countItemsReference(DBHelper &helper, const std::vector<ChainPanel> &panels, qint64 *kept)
+{
+    const QString scratch = QStringLiteral("bench_reference_filtered");
+    dropTable(helper, scratch);
+    QStringList columns{QStringLiteral("\"key\" INTEGER PRIMARY KEY")};
+    for (const QString &column : helper.getInputTableColumns())
+        columns << SqlConnection::quote(column);
+    helper.executeQuery(QStringLiteral("CREATE TABLE %1 (%2)").arg(scratch, columns.join(QLatin1String(", "))));
+    const QString temp = SqlConnection::quote(helper.tempResults());
+    const auto combine = [&](int n) {
+        helper.executeQuery(
+            QStringLiteral("INSERT OR REPLACE INTO %1 SELECT * FROM %2 GROUP BY \"key\" HAVING COUNT(*) >= ?")
+                .arg(scratch, temp),
+            {n});
+        helper.clearTempResults();
+    };
+    const double seconds = secondsOf([&] {
+        helper.clearTempResults();
+        int members = 0;
+        for (const ChainPanel &panel : panels) {
+            if (panel.opensGroup) {
+                combine(members);
+                members = 0;
+            }
+            helper.executeQuery(QStringLiteral("INSERT INTO %1 SELECT * FROM %2")
+                                    .arg(temp, SqlConnection::quote(panel.factory->uniqMainTableName())));
+            ++members;
+        }
+        combine(members);
+    });
+    QSqlQuery count = helper.executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(scratch));
+    *kept = count.next() ? count.value(0).toLongLong() : 0;
+    count.finish();
+    dropTable(helper, scratch);
+    return seconds;
+}
+
 } // namespace
 
 int searchCommand(const BenchArgs &args)
@@ -213,5 +260,65 @@ int dateBoundsCommand(const BenchArgs &args)
     };
     std::printf("earliest=%s latest=%s\n", qPrintable(text(bounds.first)), qPrintable(text(bounds.second)));
     printRate("", helper->inputRowsTotal(), seconds);
+    return 0;
+}
+
+int chainCommand(const BenchArgs &args)
+{
+    std::unique_ptr<DBHelper> helper = openLoaded(args);
+    std::vector<ChainPanel> panels;
+    const auto cleanUp = [&] {
+        for (const ChainPanel &panel : panels) {
+            dropTable(*helper, panel.factory->uniqMainTableName());
+            dropTable(*helper, panel.factory->frequencyTableName());
+        }
+    };
+    for (const QString &pair : args.extra) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0);
+        if (name != QLatin1String("filter") && name != QLatin1String("subfilter"))
+            continue;
+        const QString column = pair.section(QLatin1Char('='), 1, 1);
+        const QString terms = pair.section(QLatin1Char('='), 2);
+        RegexSearches builder;
+        builder.setSearchParameters(args.flag(QStringLiteral("words")), args.flag(QStringLiteral("case")), false,
+                                    terms);
+        ChainPanel panel{name == QLatin1String("filter"), std::make_unique<FilterFactory>(helper.get(), column)};
+        if (!builder.createRegexSearchStrings() || !panel.factory->inputColNames().contains(column)
+            || !panel.factory->create_unique_table(false)) {
+            std::fprintf(stderr, "panel %s=%s: %s\n", qPrintable(column), qPrintable(terms),
+                         builder.errorString().isEmpty() ? "no such column" : qPrintable(builder.errorString()));
+            cleanUp();
+            return 2;
+        }
+        FilterFactory &factory = *panel.factory;
+        const double seconds = secondsOf([&] {
+            factory.populate_filter_table(builder.regexSearchPatterns(), builder.regexSearchType(),
+                                          QStringLiteral("OR"), false);
+        });
+        std::printf("panel=%lld %s %s kept=%lld distinct=%lld seconds=%.4f\n", static_cast<long long>(panels.size() + 1),
+                    panel.opensGroup ? "filter" : "subfilter", qPrintable(column),
+                    static_cast<long long>(factory.mainTableRowsTotal()),
+                    static_cast<long long>(factory.uniqMainTableNamePageRows()), seconds);
+        panels.push_back(std::move(panel));
+    }
+    if (panels.empty()) {
+        std::fprintf(stderr, "chain needs --filter COLUMN=TERMS or --subfilter COLUMN=TERMS\n");
+        return 2;
+    }
+    if (args.option(QStringLiteral("reference")) == QLatin1String("1")) {
+        qint64 kept = 0;
+        const double seconds = countItemsReference(*helper, panels, &kept);
+        std::printf("reference=count-items filtered=%lld seconds=%.4f\n", static_cast<long long>(kept), seconds);
+    }
+    QList<FilterChainStep> steps;
+    for (const ChainPanel &panel : panels) {
+        FilterFactory *factory = panel.factory.get();
+        steps << FilterChainStep{panel.opensGroup, [factory] { factory->output_results(); }};
+    }
+    std::optional<qint64> filtered;
+    const double seconds = secondsOf([&] { filtered = FilterChain(helper.get()).apply(steps); });
+    cleanUp();
+    std::printf("filtered=%lld seconds=%.4f\n", static_cast<long long>(filtered.value_or(0)), seconds);
+    std::fflush(stdout);
     return 0;
 }

@@ -21,3 +21,10 @@ int readColumnCommand(const BenchArgs &args);
 /// date-bounds: the earliest and latest date-time of the column, as the date widget reads them when
 /// it is built; prints rows=N seconds=S rows_per_s=R.
 int dateBoundsCommand(const BenchArgs &args);
+
+/// chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...: one text
+/// panel per flag, in order (--filter opens a group, --subfilter joins it; TERMS with OR logic). Runs
+/// each panel's search, then Apply through the real code, and leaves `filtered` in the database.
+/// Prints a line per panel, with --reference 1 what the rule that counts list items would keep
+/// ("reference=count-items filtered=N seconds=S"), and last filtered=N seconds=S (Apply alone).
+int chainCommand(const BenchArgs &args);

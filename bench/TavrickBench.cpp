@@ -2,11 +2,14 @@
 // tavrick-bench: runs the program's real core headless on generated data and prints throughput.
 //
 //   tavrick-bench generate --count N [--seed S] OUT
-//   tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...
+//   tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...   (skipped=: records left out)
 //   tavrick-bench insert-only --format F --db PATH [--header H]... FILE...   (reference: SQLite alone)
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
+//   tavrick-bench collect --api-base URL --stream-base URL ...         (one collector worker, BenchCollect.h)
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
+//   tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...
+//                                                      (the searches of a chain, then Apply)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "BenchCollect.h"
 #include "BenchExport.h"
 #include "BenchSearch.h"
 #include "BsonRowReader.h"
@@ -54,10 +58,11 @@ double peakRssMb()
     return 0.0;
 }
 
-void printResult(const QString &prefix, qint64 rows, double seconds)
+void printResult(const QString &prefix, qint64 rows, double seconds, const QString &suffix = QString())
 {
-    std::printf("%srows=%lld seconds=%.4f rows_per_s=%.0f peak_rss_mb=%.1f\n", qPrintable(prefix),
-                static_cast<long long>(rows), seconds, seconds > 0 ? rows / seconds : 0.0, peakRssMb());
+    std::printf("%srows=%lld seconds=%.4f rows_per_s=%.0f peak_rss_mb=%.1f%s\n", qPrintable(prefix),
+                static_cast<long long>(rows), seconds, seconds > 0 ? rows / seconds : 0.0, peakRssMb(),
+                qPrintable(suffix));
     std::fflush(stdout);
 }
 
@@ -135,7 +140,9 @@ int load(const BenchArgs &args)
     WorkThreadLoadData worker(helper.get(), args.files, headers, args.format);
     worker.start();
     worker.wait();
-    printResult(QString(), helper->inputRowsTotal(), timer.nsecsElapsed() / 1e9);
+    // Records the readers or the database left out, as the window's load report counts them.
+    printResult(QString(), helper->inputRowsTotal(), timer.nsecsElapsed() / 1e9,
+                QStringLiteral(" skipped=%1").arg(helper->lastLoadReport().leftOutCount()));
     return 0;
 }
 
@@ -212,6 +219,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("search-date"), searchDateCommand},
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
+        {QStringLiteral("chain"), chainCommand},
+        {QStringLiteral("collect"), collectCommand},
     };
     const auto command = commands.find(args.command);
     if (command == commands.end()) {

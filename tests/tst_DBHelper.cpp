@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(keys, filteredKeys);
     }
 
-    void groupRuleReplacesKeysOfEarlierGroups()
+    void groupRuleReplacesKeysOfEarlierGroupsWithInputRows()
     {
         fillInput({QStringLiteral("a")}, 3);
         m_db->executeQuery(QStringLiteral("INSERT INTO \"tempResults\" SELECT * FROM \"input\" WHERE \"key\" = 2"));
@@ -186,9 +186,10 @@ private slots:
         m_db->executeQuery(QStringLiteral("INSERT INTO \"tempResults\" (\"key\", \"a\") VALUES (2, 'item')"));
         m_db->addToFilteredResults(1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM \"filtered\"")), qint64(1));
+        // Whatever a panel wrote to tempResults, filtered holds the row as loaded.
         QSqlQuery q = m_db->executeQuery(QStringLiteral("SELECT \"a\" FROM \"filtered\""));
         QVERIFY(q.next());
-        QCOMPARE(q.value(0).toString(), QStringLiteral("item"));
+        QCOMPARE(q.value(0).toString(), QStringLiteral("r1c0"));
         QCOMPARE(m_db->clearFilteredTable(), 0);
         QCOMPARE(m_db->getTotalFilteredRows(), qint64(0));
     }

@@ -17,7 +17,7 @@
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "MainWindow.h"
-#include "TwitterDefault.h"
+#include "TextSearchFilterWidget.h"
 
 class TestFilterChain : public QObject
 {
@@ -50,11 +50,14 @@ private:
         FilterMain *p = panel(index);
         p->listWidgetDataType()->setCurrentRow(column);
         p->setFilterSet();
-        auto *widget = qobject_cast<TwitterDefault *>(p->currentFilterWidget());
+        auto *widget = qobject_cast<TextSearchFilterWidget *>(p->currentFilterWidget());
         QVERIFY(widget);
         widget->findChild<QLineEdit *>("lineEditSearch")->setText(text);
         widget->findChild<QPushButton *>("pushButtonFind")->click();
         widget->waitForSearch();
+        // An include panel passes what its include list holds: with nothing selected, Add takes every hit.
+        if (auto *add = widget->findChild<QPushButton *>("pushButtonAdd"))
+            add->click();
     }
 
     QList<int> filteredKeys()
@@ -201,6 +204,32 @@ private slots:
         search(0, 0, "x");
         m_window->filterData();
         QCOMPARE(label("labelFilteredPercent"), percent);
+    }
+
+    // Real posts: two hashtags of a Korean post match, yet the group asks for English.
+    void hashtagsAndLanguageOfRealTweetsKeepOnlyThatLanguage()
+    {
+        const QString corpus = qEnvironmentVariable("TAVRICK_CORPUS_DIR", QStringLiteral(TAVRICK_CORPUS_DEFAULT_DIR));
+        const QString file = corpus + QStringLiteral("/tweets/v1.1/python-twitter_streaming_lines.jsonl");
+        if (!QFile::exists(file))
+            QSKIP("the shared corpus is not here");
+        m_window->setFieldChooser([](const QString &, const QStringList &) -> std::optional<QStringList> {
+            return QStringList{QStringLiteral("entities_hashtags_text"), QStringLiteral("lang")};
+        });
+        FileIOGUI::setDialogHook([file](const FileIOGUI::DialogRequest &) { return QStringList{file}; });
+        m_window->openFiles(QStringLiteral("Target"));
+        m_window->waitForLoad();
+        m_toolBox = m_window->findChild<QToolBox *>("toolBox");
+        search(0, 0, "iHeartAwards, BestFanArmy, hiring");
+        QVERIFY(m_window->addToolBoxFilter("SubFilter"));
+        search(1, 1, "en");
+        m_window->filterData();
+        QSqlQuery q = m_window->dbHelper()->executeQuery(
+            QStringLiteral("SELECT \"lang\", \"entities_hashtags_text\" FROM \"filtered\""));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("en"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral(R"(["hiring", "job"])"));
+        QVERIFY(!q.next());
     }
 
     void cleaningChangesFilteredOnly()

@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(filter->mainTableSQLModel()->rowCount(), 0);
     }
 
-    void outputAppendsKeptRowsAndItems()
+    void outputAppendsEachKeptRowOnceAsLoaded()
     {
         load({R"(["cat","dog","cat fish"])", "cat", "bird"});
         auto filter = factory();
@@ -371,15 +371,16 @@ private slots:
         m_db->executeQuery(QStringLiteral("INSERT INTO \"tempResults\" (\"key\") VALUES (99)"));
         filter->output_results();
         QCOMPARE(cells(QStringLiteral("tempResults"), QStringLiteral("key")),
-                 (QStringList{"integer:99", "integer:1", "integer:1", "integer:2"}));
+                 (QStringList{"integer:99", "integer:1", "integer:2"}));
         QCOMPARE(cells(QStringLiteral("tempResults"), QStringLiteral("text")),
-                 (QStringList{"null:", "text:cat", "text:cat fish", "text:cat"}));
+                 (QStringList{"null:", R"(text:["cat","dog","cat fish"])", "text:cat"}));
         QCOMPARE(cells(QStringLiteral("tempResults"), QStringLiteral("other")),
-                 (QStringList{"null:", "text:o0", "text:o0", "text:o1"}));
+                 (QStringList{"null:", "text:o0", "text:o1"}));
         filter->output_results(true);
-        QCOMPARE(count(QStringLiteral("tempResults")), qint64(3));
+        QCOMPARE(count(QStringLiteral("tempResults")), qint64(2));
+        // Two kept items of one row are one panel's row: they do not make a group of two.
         m_db->addToFilteredResults(2);
-        QCOMPARE(cells(QStringLiteral("filtered"), QStringLiteral("key")), (QStringList{"integer:1"}));
+        QCOMPARE(count(QStringLiteral("filtered")), qint64(0));
     }
 
     void progressFollowsRowsWrittenInHundredSteps()

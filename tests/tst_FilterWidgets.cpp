@@ -386,7 +386,12 @@ private slots:
         QVERIFY(!widget->isSearching());
         widget->waitForSearch();
 
-        QCOMPARE(m_messages, (QList<QPair<QString, QString>>{{"Warning", "The search expression is not valid"}}));
+        // The sentence, then the engine's reason and where in the expression it found the fault.
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().first, QStringLiteral("Warning"));
+        QCOMPARE(m_messages.first().second,
+                 QStringLiteral("The search expression is not valid\n"
+                                "missing terminating ] for character class, after character 1 of the expression"));
         QCOMPARE(tableRows(widget->filterFactory()->uniqMainTableName()), kept);
         QCOMPARE(text(widget, "labelHits"), QStringLiteral("1"));
         QCOMPARE(shownRows(widget), QStringList{"cat:2"});
@@ -394,7 +399,7 @@ private slots:
         QCOMPARE(m_progressBar->value(), 42);
     }
 
-    void outputAppendsTheKeptRows()
+    void outputAppendsEachKeptRowOnceAsLoaded()
     {
         load({{QStringLiteral("cat one"), QStringLiteral("o1")},
               {QStringLiteral("dog"), QStringLiteral("o2")},
@@ -404,7 +409,7 @@ private slots:
         find(widget, QStringLiteral("cat"));
         widget->outputResults();
         QCOMPARE(tableRows(QStringLiteral("tempResults")),
-                 (QStringList{"9|x|y", "1|cat one|o1", "3|cat|o3", "3|cat|o3"}));
+                 (QStringList{"9|x|y", "1|cat one|o1", "3|[\"cat\", \"dog\", \"cat\"]|o3"}));
     }
 };
 

@@ -425,8 +425,8 @@ private slots:
             return save ? dialogs.saveFile(nullptr, caption, QStringLiteral("/w"), QStringLiteral("tavrick.db"))
                         : dialogs.openFile(nullptr, caption, QStringLiteral("/w"), QStringLiteral("tavrick.db"));
         };
-        // The path comes back as chosen: no extension from the selected filter.
-        QCOMPARE(run(), QStringLiteral("/w/chosen"));
+        // An open gives the path as chosen; a save adds the chosen filter's extension to a bare name.
+        QCOMPARE(run(), save ? QStringLiteral("/w/chosen.db") : QStringLiteral("/w/chosen"));
         QCOMPARE(seen.kind, save ? FileIOGUI::DialogKind::SaveFile : FileIOGUI::DialogKind::OpenFile);
         QCOMPARE(seen.caption, caption);
         QCOMPARE(seen.startPath, startPath);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "database/DBHelper.h"
+#include "HeaderNames.h"
 #include "loading/StepTracker.h"
 #include "loading/WorkThreadLoadData.h"
 #include "XlsWriter.h"
@@ -64,6 +65,45 @@ private:
             result << row;
         }
         return result;
+    }
+
+    // Every stored row as "v1|v2|..." with NULL for a null cell, in key order.
+    QStringList storedRows()
+    {
+        // Reading the columns first also lets this connection see the table that the load's own
+        // connection made (a statement prepared on an outdated schema can misread its width).
+        QStringList columns = m_db->getInputTableColumns();
+        for (QString &column : columns)
+            column = QLatin1Char('"') + column + QLatin1Char('"');
+        QStringList out;
+        QSqlQuery q = m_db->executeQuery(QStringLiteral("SELECT %1 FROM \"input\" ORDER BY \"key\"").arg(columns.join(',')));
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    // "file: kind=n ..." per file with records left out, then "@ file:position ..." of the first ones.
+    static QString summary(const LoadReport &report)
+    {
+        static const char *const kinds[] = {"unreadable", "utf8", "columns", "rejected"};
+        QStringList parts;
+        for (const LoadReport::FileCounts &file : report.files()) {
+            QStringList counts;
+            for (int k = 0; k < LoadReport::KindCount; ++k)
+                if (file.counts[size_t(k)] > 0)
+                    counts << QStringLiteral("%1=%2").arg(QLatin1String(kinds[k])).arg(file.counts[size_t(k)]);
+            parts << QStringLiteral("%1: %2").arg(QFileInfo(file.file).fileName(), counts.join(QLatin1Char(' ')));
+        }
+        QStringList places;
+        for (const LoadReport::Position &position : report.firstPositions())
+            places << QStringLiteral("%1:%2").arg(QFileInfo(position.file).fileName()).arg(position.number);
+        if (!places.isEmpty())
+            parts << QStringLiteral("@ ") + places.join(QLatin1Char(' '));
+        return parts.join(QStringLiteral("; "));
     }
 
 private slots:
@@ -128,6 +168,80 @@ private slots:
         QVERIFY(m_db->lastLoadFailures().first().startsWith(QStringLiteral("a.jsonl (")));
     }
 
+    // What each reader leaves out is counted by kind and placed by file and line; the rest is stored
+    // under the right columns.
+    void loadsReportWhatTheyLeaveOut_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QByteArrayList>("contents");
+        QTest::addColumn<QStringList>("headers"); // empty: the union of the files' own header rows
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("leftOut");
+
+        QTest::newRow("files with different headers bind by name")
+            << "csv" << QStringList{"1.csv", "2.csv"}
+            << QByteArrayList{"name,lang\nann,en\n", "lang,name,retweet_count\nfr,bob,3\ncy,cai,4\n"} << QStringList()
+            << QStringList{"ann|en|NULL", "bob|fr|3", "cai|cy|4"} << QString();
+        QTest::newRow("same header, same order")
+            << "tsv" << QStringList{"1.tsv", "2.tsv"} << QByteArrayList{"a\tb\n1\t2\n", "a\tb\n3\t4\n"}
+            << QStringList() << QStringList{"1|2", "3|4"} << QString();
+        QTest::newRow("ragged rows, blank lines not counted")
+            << "csv" << QStringList{"a.csv"} << QByteArrayList{"a,b\n1,2\n3\n4,5,6\n\n7,8\n"} << QStringList()
+            << QStringList{"1|2", "7|8"} << "a.csv: columns=2; @ a.csv:3 a.csv:4";
+        QTest::newRow("quoted line break keeps later line numbers")
+            << "csv" << QStringList{"a.csv"} << QByteArrayList{"a,b\n\"x\r\ny\",2\r\nonly\r\n"} << QStringList()
+            << QStringList{"x\ny|2"} << "a.csv: columns=1; @ a.csv:4";
+        QTest::newRow("CSV text not UTF-8")
+            << "csv" << QStringList{"a.csv", "b.csv"} << QByteArrayList{"a,b\n1,2\n\xff,3\n4,5\n", "a,b\n\xc3,1\n"}
+            << QStringList() << QStringList{"1|2", "4|5"} << "a.csv: utf8=1; b.csv: utf8=1; @ a.csv:3 b.csv:2";
+        QTest::newRow("cut-off last JSON line")
+            << "json" << QStringList{"a.jsonl"} << QByteArrayList{"{\"a\": 1}\n\n  \n{\"a\": 2}\n{\"a\": "}
+            << QStringList{"a"} << QStringList{"1", "2"} << "a.jsonl: unreadable=1; @ a.jsonl:5";
+        QTest::newRow("JSON line not UTF-8")
+            << "json" << QStringList{"a.jsonl"} << QByteArrayList{"{\"a\": \"\xff\"}\r\n{\"a\": 2}\r\n"}
+            << QStringList{"a"} << QStringList{"2"} << "a.jsonl: utf8=1; @ a.jsonl:1";
+    }
+
+    void loadsReportWhatTheyLeaveOut()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, names);
+        QFETCH(QByteArrayList, contents);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, leftOut);
+        QStringList files;
+        for (int i = 0; i < names.size(); ++i)
+            files << m_work->writeFile(names.at(i), contents.at(i));
+        if (headers.isEmpty())
+            headers = HeaderNames::csvHeaders(files).names;
+        QSignalSpy reports(m_db, &DBHelper::signalLoadReport);
+        QCOMPARE(load(files, headers, format), qint64(rows.size()));
+        QCOMPARE(storedRows(), rows);
+        QCOMPARE(reports.size(), 1);
+        const LoadReport report = reports.first().first().value<LoadReport>();
+        QCOMPARE(summary(report), leftOut);
+        QCOMPARE(report.storedRows(), qint64(rows.size()));
+        QCOMPARE(report.warningText().isEmpty(), leftOut.isEmpty());
+    }
+
+    void theWarningNamesCountsAndPlaces()
+    {
+        LoadReport report;
+        report.setPositionName(QStringLiteral("row"));
+        for (int row = 2; row < 9; ++row)
+            report.leftOut(QStringLiteral("/d/a.xlsx"), LoadReport::Kind::WrongColumnCount, row);
+        report.leftOut(QStringLiteral("/d/b.xlsx"), LoadReport::Kind::Rejected, 3);
+        report.setStoredRows(40);
+        QCOMPARE(report.warningText(),
+                 QStringLiteral("8 records were left out of the load.\n"
+                                "a.xlsx: 7 with a wrong number of columns\n"
+                                "b.xlsx: 1 rejected by the database\n"
+                                "First at: a.xlsx row 2, a.xlsx row 3, a.xlsx row 4, a.xlsx row 5, a.xlsx row 6 ..."));
+        QCOMPARE(report.statusText(), QStringLiteral("40 rows loaded, 8 left out"));
+    }
+
     void csvRefusedRecordsAreReportedAndNotCounted()
     {
         QByteArray text = "a,b\n";
@@ -146,7 +260,12 @@ private slots:
         const QString two = m_work->writeFile("2.csv", "a,b\n5,6\n");
         const QString wide = m_work->writeFile("3.csv", "a,b,c\n7,8,9\n");
         const QString headerOnly = m_work->writeFile("4.csv", "a,b\n");
-        QCOMPARE(load({one, two, wide, headerOnly}, {"a", "b"}, "csv"), qint64(3));
+        QCOMPARE(load({one, two, wide, headerOnly}, {"a", "b", "c"}, "csv"), qint64(4));
+        QCOMPARE(storedRows(), (QStringList{"1|2|NULL", "3|4|NULL", "5|6|NULL", "7|8|9"}));
+        // A file whose header names a column the load lacks is not read at all, and said so.
+        QCOMPARE(load({one, wide}, {"a", "b"}, "csv"), qint64(2));
+        QCOMPARE(m_db->lastLoadFailures().size(), 1);
+        QVERIFY(m_db->lastLoadFailures().first().startsWith(QStringLiteral("3.csv (")));
         QCOMPARE(load({headerOnly}, {"a", "b"}, "csv"), qint64(0));
         QCOMPARE(m_db->getInputTableColumns(), (QStringList{"a", "b"}));
     }
@@ -216,6 +335,20 @@ private slots:
         QCOMPARE(stored.at(2).at(0).toLongLong(), qlonglong(1));
         QCOMPARE(load({headerOnly}, {"text"}, "excel"), qint64(0));
         QCOMPARE(m_db->getInputTableColumns(), QStringList{"text"});
+
+        // Workbooks with other headers bind their cells by name into the union of the names.
+        const QString other = m_work->filePath("c.xlsx");
+        book = workbook_new(other.toUtf8().constData());
+        sheet = workbook_add_worksheet(book, nullptr);
+        worksheet_write_string(sheet, 0, 0, "extra", nullptr);
+        worksheet_write_string(sheet, 0, 1, "text", nullptr);
+        worksheet_write_string(sheet, 1, 0, "e", nullptr);
+        worksheet_write_string(sheet, 1, 1, "t", nullptr);
+        QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+        const QStringList union_ = HeaderNames::excelHeaders({headerOnly, other}).names;
+        QCOMPARE(union_, (QStringList{"text", "extra"}));
+        QCOMPARE(load({headerOnly, other}, union_, "excel"), qint64(1));
+        QCOMPARE(storedRows(), QStringList{"t|e"});
     }
 
     // Strings that span many records load whole, through the worker, with the load's progress.

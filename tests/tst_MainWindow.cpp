@@ -12,7 +12,9 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QSqlQuery>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QToolBox>
 #include <QtTest>
@@ -120,7 +122,15 @@ private slots:
         QVERIFY(scroll->widgetResizable());
         QCOMPARE(child<QToolBox>(&window, "toolBox")->count(), 0);
         QVERIFY(!child<QPushButton>(&window, "pushButtonAddSubFilter")->isEnabled());
-        QCOMPARE(window.size(), QSize(1344, 756));
+        // The spec's size where the screen has room for it with a title bar, else fitted into the screen.
+        const QRect available = window.screen()->availableGeometry();
+        const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        if (available.width() >= 1344 && available.height() >= 756 + titleBar) {
+            QCOMPARE(window.size(), QSize(1344, 756));
+        } else {
+            QCOMPARE(window.width(), qMin(1344, available.width()));
+            QVERIFY(window.height() + titleBar <= available.height());
+        }
         QCOMPARE(window.windowTitle(), QStringLiteral("Tavrick 2.2.1"));
         const QList<QLabel *> permanent = window.statusBar()->findChildren<QLabel *>();
         QVERIFY(std::any_of(permanent.begin(), permanent.end(), [](QLabel *l) {

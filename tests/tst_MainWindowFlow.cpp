@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window from end to end: open, choose fields, load, page, close, save and import.
+#include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBox>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -13,6 +16,8 @@
 #include <memory>
 
 #include "database/DBHelper.h"
+#include "FilterMain.h"
+#include "SearchFilterWidget.h"
 #include "ExportData.h"
 #include "FileIOGUI.h"
 #include "MainWindow.h"
@@ -30,6 +35,8 @@ private:
     QList<FileIOGUI::DialogRequest> m_dialogs;
     QStringList m_chosenFields;
     QStringList m_fieldFiles;
+    QStringList m_questions;
+    bool m_answer = false;
 
     QString write(const QString &name, const QByteArray &bytes)
     {
@@ -83,6 +90,11 @@ private slots:
             return m_chosenFields;
         });
         m_window->setDocumentOpener([](const QString &) { return false; });
+        m_questions.clear();
+        m_window->setQuestionSink([this](const QString &, const QString &text) {
+            m_questions << text;
+            return m_answer;
+        });
     }
 
     void cleanup()
@@ -116,6 +128,12 @@ private slots:
         child<QPushButton>("pushButtonHitsNext")->click();
         child<QPushButton>("pushButtonHitsNext")->click();
         QCOMPARE(label("labelPage"), QStringLiteral("2001"));
+        // Row headers number the rows of the whole table, not of the page.
+        auto *view = child<QTableView>("tableViewInputData");
+        QCOMPARE(view->model()->headerData(0, Qt::Vertical).toLongLong(), 2001);
+        QCOMPARE(view->model()->headerData(999, Qt::Vertical).toLongLong(), 3000);
+        view->sortByColumn(1, Qt::DescendingOrder); // they count the rows as shown
+        QCOMPARE(view->model()->headerData(0, Qt::Vertical).toLongLong(), 2001);
         child<QPushButton>("pushButtonHitsNext")->click();
         QCOMPARE(label("labelPage"), QStringLiteral("3000"));
         child<QPushButton>("pushButtonHitsPrevious")->click();
@@ -255,6 +273,77 @@ private slots:
         QVERIFY(m_messages.isEmpty());
         QCOMPARE(label("labelHits"), QStringLiteral("40"));
         QCOMPARE(label("labelPage"), QStringLiteral("1"));
+    }
+
+    // Every counter of both tables says what the imported database holds, filtered rows included.
+    void importShowsTheSavedFilteredRows()
+    {
+        open({write("a.csv", csvRows(197))});
+        m_window->dbHelper()->executeQuery(
+            QStringLiteral("INSERT INTO \"filtered\" SELECT * FROM \"input\" WHERE \"key\" <= 15"));
+        const QString saved = m_dir->filePath("saved.db");
+        m_nextDialogPaths = QStringList{saved};
+        m_window->exportDatabase();
+        m_window->closeFiles();
+        open({saved}, QStringLiteral("Database"));
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(label("labelHits"), QStringLiteral("197"));
+        QCOMPARE(label("labelFilteredTotalInputHits"), QStringLiteral("197"));
+        QCOMPARE(label("labelFilteredTotalHits"), QStringLiteral("15"));
+        QCOMPARE(label("labelFilteredHits"), QStringLiteral("15"));
+        QCOMPARE(label("labelFilteredPercent"), QStringLiteral("7"));
+        QCOMPARE(label("labelFilteredPage"), QStringLiteral("1"));
+        QCOMPARE(child<QTableView>("tableViewFilteredData")->model()->rowCount(), 10);
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Database imported"));
+        QCOMPARE(child<QToolBox>("toolBox")->count(), 1);
+
+        // A failed import says so where "Data loaded" stood.
+        m_window->closeFiles();
+        open({write("b.db", "not a database")}, QStringLiteral("Database"));
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("The database was not imported: no data is loaded"));
+        QCOMPARE(label("labelHits"), QStringLiteral("0"));
+        QCOMPARE(label("labelFilteredTotalHits"), QStringLiteral("0"));
+    }
+
+    // A load that leaves records out ends with one warning and says so in the status bar.
+    void aLoadThatLeavesRecordsOutSaysSo()
+    {
+        open({write("a.csv", "id,name\n1,a\n2\n3,c\n\xff,d\n")});
+        QCOMPARE(label("labelHits"), QStringLiteral("2"));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().first, QStringLiteral("Warning"));
+        QCOMPARE(m_messages.first().second,
+                 QStringLiteral("2 records were left out of the load.\n"
+                                "a.csv: 1 not valid UTF-8, 1 with a wrong number of columns\n"
+                                "First at: a.csv line 3, a.csv line 5"));
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("2 rows loaded, 2 left out"));
+    }
+
+    // Close asks before it discards panels that hold searches; an untouched chain goes without a word.
+    void closingAsksBeforeDiscardingSearches()
+    {
+        const QString file = write("a.csv", csvRows(5));
+        open({file});
+        m_window->closeFiles();
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(child<QListWidget>("listWidgetTarCorpus")->count(), 0);
+
+        open({file});
+        auto *panel = qobject_cast<FilterMain *>(child<QToolBox>("toolBox")->widget(0));
+        QVERIFY(panel);
+        auto *filter = qobject_cast<SearchFilterWidget *>(panel->currentFilterWidget());
+        QVERIFY(filter);
+        filter->findChild<QPushButton *>(QStringLiteral("pushButtonFind"))->click();
+        filter->waitForSearch();
+        m_answer = false;
+        child<QAction>("actionClose_TarFiles")->trigger();
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(child<QListWidget>("listWidgetTarCorpus")->count(), 1);
+        QCOMPARE(child<QToolBox>("toolBox")->count(), 1);
+        m_answer = true;
+        child<QPushButton>("pushButtonTarCorpusClear")->click();
+        QCOMPARE(m_questions.size(), 2);
+        QCOMPARE(child<QListWidget>("listWidgetTarCorpus")->count(), 0);
     }
 
     void importOfAFileThatIsNoDatabase()

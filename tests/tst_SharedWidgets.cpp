@@ -5,12 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QProcess>
+#include <QStyledItemDelegate>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "DocumentViewer.h"
 #include "FileIO.h"
+#include "FileIOGUI.h"
+#include "ListCellDelegate.h"
 #include "GetBaseNames.h"
 #include "WidgetListWidgetDragDrop.h"
 #include "WidgetTableViewCopySort.h"
@@ -170,6 +175,115 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
         QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(view.selectionModel()->selectedIndexes().size(), 4);
+    }
+
+    void listCellsShowReadable_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("non-Latin items") << QStringLiteral("[\"\\u041c\\u043e\\u0441\\u043a\\u0432\\u0430\", \"x\"]")
+                                         << QStringLiteral("[\"\u041c\u043e\u0441\u043a\u0432\u0430\", \"x\"]");
+        QTest::newRow("astral characters from surrogate pairs")
+            << QStringLiteral("[\"\\u00e9\\ud83d\\ude00\"]") << QStringLiteral("[\"\u00e9\U0001F600\"]");
+        QTest::newRow("quotes, backslashes and controls stay escaped")
+            << QStringLiteral("[\"a\\\"b\\\\u041c\\n\\u0007\"]") << QStringLiteral("[\"a\\\"b\\\\u041c\\n\\u0007\"]");
+        QTest::newRow("invisible format characters stay escaped")
+            << QStringLiteral("[\"\\u202e\\u0430\"]") << QStringLiteral("[\"\\u202e\u0430\"]");
+        QTest::newRow("text that is no JSON array is shown as stored")
+            << QStringLiteral("[not json \\u041c]") << QStringLiteral("[not json \\u041c]");
+        QTest::newRow("plain text") << QStringLiteral("say \\u041c") << QStringLiteral("say \\u041c");
+    }
+
+    void listCellsShowReadable()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QStandardItemModel model(1, 1);
+        model.setHorizontalHeaderLabels({"c"});
+        model.setItem(0, 0, new QStandardItem(stored));
+        WidgetTableViewCopySort view;
+        view.setModel(&model);
+        auto *delegate = qobject_cast<QStyledItemDelegate *>(view.itemDelegate());
+        QVERIFY(delegate);
+        QCOMPARE(delegate->displayText(model.index(0, 0).data(), QLocale()), shown);
+        // Only the drawing changes: a copy takes the stored text.
+        view.selectAll();
+        QCOMPARE(view.selectionText(), QStringLiteral("c\n") + stored + QStringLiteral("\n"));
+    }
+
+    void saveNamesTakeTheChosenTypesExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension: the type's first pattern")
+            << "/d/tweets" << "CSV (comma delimited) (*.csv *.CSV)" << "/d/tweets.csv";
+        QTest::newRow("an extension of its own stays") << "/d/tweets.txt" << "CSV (comma delimited) (*.csv)" << "/d/tweets.txt";
+        QTest::newRow("a dot in the folder is no extension") << "/d.v2/tweets" << "Database (*.db)" << "/d.v2/tweets.db";
+        QTest::newRow("a trailing dot is filled") << "/d/tweets." << "Database (*.db)" << "/d/tweets.db";
+        QTest::newRow("a type without an extension adds none") << "/d/tweets" << "All Files (*.*)" << "/d/tweets";
+        QTest::newRow("parentheses in the description")
+            << "/d/t" << "Text (tab delimited) (*.txt *.TXT)" << "/d/t.txt";
+    }
+
+    void saveNamesTakeTheChosenTypesExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, filter);
+        QFETCH(QString, saved);
+        QCOMPARE(FileIOGUI::withDefaultSuffix(typed, filter), saved);
+    }
+
+    void saveDialogsAppendTheChosenType()
+    {
+        QStringList answer;
+        FileIOGUI::setDialogHook([&answer](const FileIOGUI::DialogRequest &) { return answer; });
+        const FileIOGUI dialogs(QStringLiteral("database"));
+        answer = QStringList{"/d/saved"};
+        QCOMPARE(dialogs.saveFile(nullptr), QStringLiteral("/d/saved.db"));
+        answer = QStringList{"/d/saved", "All Files (*.*)"};
+        QCOMPARE(dialogs.saveFile(nullptr), QStringLiteral("/d/saved"));
+        answer = QStringList{"/d/saved", "Excel Workbook (*.xls)"};
+        QCOMPARE(FileIOGUI::saveFileWithFilters(nullptr, "Save", "/d/x", "Text (*.txt);;Excel Workbook (*.xls)"),
+                 QStringLiteral("/d/saved.xls"));
+        answer.clear();
+        QCOMPARE(dialogs.saveFile(nullptr), QString());
+        FileIOGUI::setDialogHook({});
+    }
+
+    // The viewer's exit status tells whether the document was shown: xdg-open exits 3 when no
+    // program handles the file's type.
+    void aDocumentNoViewerShowsIsReported_data()
+    {
+        QTest::addColumn<int>("exitStatus");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("no viewer") << 3 << true;
+        QTest::newRow("shown") << 0 << false;
+    }
+
+    void aDocumentNoViewerShowsIsReported()
+    {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+        QSKIP("the desktop services answer at once there");
+#else
+        QFETCH(int, exitStatus);
+        QFETCH(bool, reported);
+        QTemporaryDir dir;
+        const QString opener = writeFile(dir, "xdg-open", QByteArray("#!/bin/sh\nexit ") + QByteArray::number(exitStatus) + "\n");
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", dir.path().toUtf8());
+        QObject context;
+        bool notShown = false;
+        bool ended = false;
+        DocumentViewer::open(writeFile(dir, "help.pdf", "%PDF"), &context, [&notShown] { notShown = true; });
+        qputenv("PATH", path);
+        auto *process = context.findChild<QProcess *>();
+        QVERIFY(process);
+        connect(process, &QObject::destroyed, [&ended] { ended = true; });
+        QTRY_VERIFY(ended);
+        QCOMPARE(notShown, reported);
+#endif
     }
 
     void upPath_data()

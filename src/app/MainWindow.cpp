@@ -17,13 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QSet>
-#include <QUrl>
 
 #include "database/DBHelper.h"
+#include "DocumentViewer.h"
+#include "FlowLayout.h"
+#include "PagingLabels.h"
 #include "ExportData.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
@@ -31,6 +33,7 @@
 #include "GetBaseNames.h"
 #include "Global.h"
 #include "HeaderNames.h"
+#include "ImportTwitterCollector.h"
 #include "JSONImporter.h"
 #include "WidgetJSONTree.h"
 #include "loading/WorkThreadLoadData.h"
@@ -79,13 +82,20 @@ MainWindow::MainWindow(QWidget *parent)
         std::fflush(stdout);
         std::_Exit(status);
     })
-    , m_documentOpener([](const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
+    , m_documentOpener([this](const QString &path) {
+        DocumentViewer::open(path, this, [this, path] { warning(documentWarning(QFileInfo(path).fileName())); });
+        return true;
+    })
     , m_fileIOGUI(std::make_unique<FileIOGUI>(QStringLiteral("twitter")))
 {
     m_fieldChooser = [this](const QString &format, const QStringList &files) {
         return chooseFieldsWithDialog(format, files);
     };
     m_messageSink = [this](const QString &title, const QString &text) { QMessageBox::warning(this, title, text); };
+    m_questionSink = [this](const QString &title, const QString &text) {
+        return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               == QMessageBox::Yes;
+    };
     ui->setupUi(this);
     setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
     setupActions();
@@ -99,6 +109,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_dBHelper->setFilteredSQLModel(ui->tableViewFilteredData);
 
     setupIcons();
+    setupReflowingRows();
     setupSplitters();
     ui->listWidgetTarCorpus->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(ui->listWidgetTarCorpus, &WidgetListWidgetDragDrop::signalWarning, this, &MainWindow::warning);
@@ -169,6 +180,24 @@ void MainWindow::setupIcons()
         iconOnly(previous, style()->standardIcon(QStyle::SP_MediaSeekBackward));
     for (QPushButton *next : {ui->pushButtonHitsNext, ui->pushButtonFilteredHitsNext})
         iconOnly(next, style()->standardIcon(QStyle::SP_MediaSeekForward));
+    // Counters keep their width, so the paging buttons beside them never move.
+    for (QLabel *page : {ui->labelPage, ui->labelFilteredPage})
+        PagingLabels::keepWidth(page, PagingLabels::RowDigits, Qt::AlignRight);
+    for (QLabel *total : {ui->labelHits, ui->labelFilteredHits, ui->labelFilteredTotalInputHits})
+        PagingLabels::keepWidth(total, PagingLabels::RowDigits, Qt::AlignLeft);
+    PagingLabels::keepWidth(ui->labelFilteredTotalHits, PagingLabels::RowDigits, Qt::AlignRight);
+    PagingLabels::keepWidth(ui->labelFilteredPercent, PagingLabels::PercentDigits, Qt::AlignRight);
+}
+
+// Rows of controls wrap, in groups that belong together, where the width they get is too small for
+// one line: the table side then leaves the filter side the width its panels need.
+void MainWindow::setupReflowingRows()
+{
+    FlowLayout::flowRow(ui->horizontalLayout_2, {1, 3, 2});    // Filter Tools | Add, Add Sub, Remove | Up, Down
+    FlowLayout::flowRow(ui->horizontalLayout_3, {2, 2});       // Progress bar | Apply, Stop
+    FlowLayout::flowRow(ui->horizontalLayout_4, {4, 3, 3});    // Row: n of N | Show n Rows | First, Previous, Next
+    FlowLayout::flowRow(ui->horizontalLayout_5, {7});          // Filtered Table n / N ( p %)
+    FlowLayout::flowRow(ui->horizontalLayout_6, {4, 4, 3, 1}); // Hit: n of N | Remove ... | Show n Rows | Randomize | paging
 }
 
 void MainWindow::setupSplitters()
@@ -197,23 +226,33 @@ void MainWindow::setupButtons()
 void MainWindow::resizeAndCentre()
 {
 #ifdef Q_OS_MACOS
-    resize(1248, 702);
+    QSize size(1248, 702);
 #else
-    resize(1344, 756);
+    QSize size(1344, 756);
 #endif
     QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (!screen)
+    if (!screen) {
+        resize(size);
         return;
+    }
+    // On a smaller screen the window is fitted into what the screen offers, title bar included
+    // (its frame is not known before it is shown).
+    const QRect available = screen->availableGeometry();
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    if (size.width() > available.width() || size.height() + titleBar > available.height())
+        size = size.boundedTo(QSize(available.width(), available.height() - titleBar));
+    resize(size);
     QRect frame = frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(available.center());
     move(frame.topLeft());
 }
 
 void MainWindow::resetAll()
 {
     stopLoad();
+    m_loadReport = LoadReport();
     m_dBHelper->dropTables();
     m_dBHelper->clearModels();
     ui->tableViewInputData->clearTableHeader();
@@ -327,6 +366,7 @@ void MainWindow::startLoad(const QStringList &headers, const QString &format)
         connect(m_dBHelper, &DBHelper::signalTotalRows, this, &MainWindow::showTotalRows);
         connect(m_dBHelper, &DBHelper::signalProgress, this,
                 [this](double percent) { ui->progressBar->setValue(static_cast<int>(percent)); });
+        connect(m_dBHelper, &DBHelper::signalLoadReport, this, [this](const LoadReport &report) { m_loadReport = report; });
         m_loadSignalsConnected = true;
     }
     m_workThreadLoadData = std::make_unique<WorkThreadLoadData>(m_dBHelper, ui->listWidgetTarCorpus->getFileNames(),
@@ -379,7 +419,7 @@ void MainWindow::threadStarted()
 
 void MainWindow::threadFinished()
 {
-    ui->statusBar->showMessage(QStringLiteral("Data loaded"));
+    ui->statusBar->showMessage(m_loadReport.leftOutCount() > 0 ? m_loadReport.statusText() : QStringLiteral("Data loaded"));
     if (m_waitCursorShown) {
         QApplication::restoreOverrideCursor();
         m_waitCursorShown = false;
@@ -387,22 +427,42 @@ void MainWindow::threadFinished()
     ui->progressBar->setValue(100);
     showInputTableView(QStringLiteral("first"));
     activateFirstFilter();
-    const QStringList failures = m_dBHelper->lastLoadFailures();
-    if (!failures.isEmpty()) {
-        error(QStringLiteral("These files could not be loaded: %1.").arg(failures.join(QStringLiteral("; "))));
-    }
+    reportLoad();
+}
+
+// Nothing is left out without a word: files that could not be read, then the records skipped.
+void MainWindow::reportLoad()
+{
+    const LoadReport report = std::exchange(m_loadReport, LoadReport());
+    if (!report.failures().isEmpty())
+        error(QStringLiteral("These files could not be loaded: %1.").arg(report.failures().join(QStringLiteral("; "))));
+    if (const QString text = report.warningText(); !text.isEmpty())
+        warning(text);
 }
 
 void MainWindow::insertDatabase()
 {
     const QStringList files = ui->listWidgetTarCorpus->getFileNames();
     if (!m_dBHelper->switchDB(files.value(0), ui->tableViewInputData, ui->tableViewFilteredData)) {
+        ui->statusBar->showMessage(QStringLiteral("The database was not imported: no data is loaded"));
         error(QStringLiteral("The database cannot be imported."));
         return;
     }
     showInputTableView(QStringLiteral("first"));
     showTotalRows(m_dBHelper->getTotalInputRows());
+    showImportedFilteredTable();
+    ui->statusBar->showMessage(QStringLiteral("Database imported"));
     activateFirstFilter();
+}
+
+// A saved database brings the filtered rows of its last Apply: their count, share and first page.
+void MainWindow::showImportedFilteredTable()
+{
+    m_filteredDataRowsTotal = m_dBHelper->getTotalFilteredRows();
+    ui->labelFilteredHits->setText(QString::number(m_filteredDataRowsTotal));
+    ui->labelFilteredTotalHits->setText(QString::number(m_filteredDataRowsTotal));
+    showFilteredPercentage();
+    showFilteredTableView(QStringLiteral("first"));
 }
 
 void MainWindow::setupFilterChain()
@@ -513,34 +573,19 @@ void MainWindow::filterData()
 {
     ui->statusBar->showMessage(QStringLiteral("Applying filters..."));
     ui->progressBar->setValue(0);
-    if (ui->toolBox->count() == 0)
-        return;
-    m_dBHelper->clearFilteredTable();
-    ui->labelFilteredHits->setText(QStringLiteral("0"));
-    ui->labelFilteredPage->setText(QStringLiteral("0"));
-    m_dBHelper->clearTempResults();
-    int members = 0;
+    QList<FilterChainStep> steps;
     for (int i = 0; i < ui->toolBox->count(); ++i) {
-        auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i));
-        if (!panel)
-            continue;
-        if (panel->filterType() == QLatin1String("Filter")) {
-            // A "Filter" closes the group before it: its rows that every member produced go in.
-            m_dBHelper->addToFilteredResults(members);
-            m_dBHelper->clearTempResults();
-            members = 0;
-        }
-        if (FilterWidget *filter = panel->currentFilterWidget())
-            filter->outputResults();
-        ++members;
+        if (auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i)))
+            steps << panel->chainStep();
     }
-    m_dBHelper->addToFilteredResults(members);
-    m_filteredDataRowsTotal = m_dBHelper->getTotalFilteredRows();
+    const FilterCleaning cleaning{ui->checkBoxHashTags->isChecked(), ui->checkBoxURLs->isChecked(),
+                                  ui->checkBoxHandles->isChecked()};
+    const std::optional<qint64> total = FilterChain(m_dBHelper).apply(steps, cleaning);
+    if (!total)
+        return;
+    m_filteredDataRowsTotal = *total;
     ui->labelFilteredHits->setText(QString::number(m_filteredDataRowsTotal));
     ui->labelFilteredTotalHits->setText(QString::number(m_filteredDataRowsTotal));
-    if (ui->checkBoxHandles->isChecked() || ui->checkBoxHashTags->isChecked() || ui->checkBoxURLs->isChecked())
-        m_dBHelper->cleanFilteredTable(ui->checkBoxHashTags->isChecked(), ui->checkBoxURLs->isChecked(),
-                                       ui->checkBoxHandles->isChecked());
     showFilteredPercentage();
     showFilteredTableView(QStringLiteral("first"));
     ui->progressBar->setValue(100);
@@ -582,7 +627,21 @@ void MainWindow::openFiles(const QString &kind)
 
 void MainWindow::closeFiles()
 {
+    if (chainHoldsSearches()
+        && !m_questionSink(QStringLiteral("Warning"),
+                           QStringLiteral("Closing the files discards the filter panels and their searches. Close them?")))
+        return;
     ui->listWidgetTarCorpus->closeFiles();
+}
+
+bool MainWindow::chainHoldsSearches() const
+{
+    for (int i = 0; i < ui->toolBox->count(); ++i) {
+        const auto *panel = qobject_cast<const FilterMain *>(ui->toolBox->widget(i));
+        if (panel && panel->holdsSearches())
+            return true;
+    }
+    return false;
 }
 
 void MainWindow::exportDatabase()
@@ -593,6 +652,14 @@ void MainWindow::exportDatabase()
         return;
     if (!m_dBHelper->saveDatabaseCopy(path))
         error(QStringLiteral("The database cannot be exported."));
+}
+
+void MainWindow::collectTwitterData()
+{
+    if (!m_collectorDialog)
+        m_collectorDialog = new ImportTwitterCollector(this);
+    m_collectorDialog->setModal(true);
+    m_collectorDialog->show();
 }
 
 void MainWindow::exportData()
@@ -607,7 +674,12 @@ void MainWindow::openHelpDocument(const QString &name)
 {
     const QString path = GetBaseNames().get_resource_path(name);
     if (!QFileInfo(path).isFile() || !m_documentOpener(path))
-        warning(QStringLiteral("The document %1 could not be opened.").arg(name));
+        warning(documentWarning(name));
+}
+
+QString MainWindow::documentWarning(const QString &name)
+{
+    return QStringLiteral("The document %1 could not be opened.").arg(name);
 }
 
 void MainWindow::helpHelp()
@@ -660,10 +732,8 @@ void MainWindow::showTotalRows(qint64 total)
 
 void MainWindow::showFilteredPercentage()
 {
-    int percent = 0;
-    if (m_inputDataRowsTotal != 0)
-        percent = static_cast<int>(static_cast<double>(m_filteredDataRowsTotal) / static_cast<double>(m_inputDataRowsTotal) * 100.0);
-    ui->labelFilteredPercent->setText(QString::number(percent));
+    ui->labelFilteredPercent->setText(
+        QString::number(FilterChain::filteredPercentage(m_filteredDataRowsTotal, m_inputDataRowsTotal)));
 }
 
 void MainWindow::deleteAllFilterWidgets()

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "loading/LoadReport.h"
+
 class DBHelper;
 class ExportData;
 class FileIOGUI;
@@ -47,6 +49,9 @@ public:
     /// Shows a message box (title, text); tests replace it to read the messages.
     using MessageSink = std::function<void(const QString &title, const QString &text)>;
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    /// Asks a yes-or-no question (title, text) and gives the answer; tests replace it.
+    using QuestionSink = std::function<bool(const QString &title, const QString &text)>;
+    void setQuestionSink(QuestionSink sink) { m_questionSink = std::move(sink); }
     /// True while a load runs.
     bool isLoading() const;
     /// Waits until the running load, if any, has ended (its end is handled before this returns).
@@ -55,7 +60,7 @@ public:
 public slots:
     /// Opens input files ("Target") or a saved working database ("Database") through a file dialog.
     void openFiles(const QString &kind);
-    /// Closes the selected input files, or all of them.
+    /// Closes the selected input files, or all of them; asks first when the chain holds searches.
     void closeFiles();
     /// Saves the working database to a file the user chooses.
     void exportDatabase();
@@ -69,7 +74,8 @@ public slots:
     void exportTimeSeries() {}
     void exportGraph() {}
     void exportGeo() {}
-    void collectTwitterData() {}
+    /// Shows the collector dialog, made on first use after a reset and kept while it is hidden.
+    void collectTwitterData();
     /// Adds the first filter panel after a load or import.
     void activateFirstFilter();
     /// Appends a "Filter" or "SubFilter" panel on the first column; false when there is no column.
@@ -109,6 +115,7 @@ private:
     void setupActions();
     void setupStatusLabel();
     void setupIcons();
+    void setupReflowingRows();
     void setupSplitters();
     void setupButtons();
     void setupFilterChain();
@@ -118,9 +125,13 @@ private:
     void insertJSONData(const QString &format);
     void insertCSVExcelData(const QString &format);
     void insertDatabase();
+    void showImportedFilteredTable();
+    void reportLoad();
+    bool chainHoldsSearches() const;
     void startLoad(const QStringList &headers, const QString &format);
     void stopLoad();
     void openHelpDocument(const QString &name);
+    static QString documentWarning(const QString &name);
     std::optional<QStringList> chooseFieldsWithDialog(const QString &format, const QStringList &files);
     void discardDialogs();
     void error(const QString &text);
@@ -139,6 +150,8 @@ private:
     std::function<void(int)> m_exitProcess;
     FieldChooser m_fieldChooser;
     MessageSink m_messageSink;
+    QuestionSink m_questionSink;
+    LoadReport m_loadReport; // what the running load left out, handed over at its end
     std::function<bool(const QString &)> m_documentOpener;
     std::unique_ptr<FileIOGUI> m_fileIOGUI;
     std::unique_ptr<WorkThreadLoadData> m_workThreadLoadData;

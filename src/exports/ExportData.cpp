@@ -5,10 +5,10 @@
 
 #include "database/DBHelper.h"
 #include "exports/DataExporter.h"
+#include "FileIOGUI.h"
 #include "WidgetPairList.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -25,9 +25,10 @@ const QStringList kFilters{
     QStringLiteral("Excel Workbook (*.xls)"),
 };
 
+// A name typed without an extension takes the chosen type's, so the type chosen decides the format.
 QString platformSaveFile(QWidget *parent, const QString &caption, const QString &startPath, const QString &filters)
 {
-    return QFileDialog::getSaveFileName(parent, caption, startPath, filters);
+    return FileIOGUI::saveFileWithFilters(parent, caption, startPath, filters);
 }
 
 } // namespace

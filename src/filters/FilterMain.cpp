@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSplitter>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -67,6 +68,12 @@ QString FilterMain::filterKind(const QString &column)
             return kind;
     }
     return QStringLiteral("default");
+}
+
+bool FilterMain::holdsSearches() const
+{
+    return std::any_of(m_cachedFilterWidgets.cbegin(), m_cachedFilterWidgets.cend(),
+                       [](const FilterWidget *widget) { return widget->holdsSearch(); });
 }
 
 QListWidget *FilterMain::listWidgetDataType() const
@@ -132,4 +139,17 @@ void FilterMain::setParentMinimumHeight(int height)
 {
     if (parentWidget() && parentWidget()->parentWidget())
         parentWidget()->parentWidget()->setMinimumHeight(height);
+}
+
+FilterChainStep FilterMain::chainStep() const
+{
+    FilterChainStep step;
+    step.opensGroup = m_filterType == QLatin1String("Filter");
+    if (QPointer<FilterWidget> widget = currentFilterWidget()) {
+        step.outputResults = [widget] {
+            if (widget)
+                widget->outputResults();
+        };
+    }
+    return step;
 }

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "search/FilterChain.h"
+
 class DBHelper;
 class FilterFactory;
 class FilterWidget;
@@ -50,6 +52,10 @@ public:
     const QMap<QString, FilterWidget *> &cachedFilterWidgets() const { return m_cachedFilterWidgets; }
     /// The current column's widget, or null before a column is chosen.
     FilterWidget *currentFilterWidget() const { return m_cachedFilterWidgets.value(m_dataType, nullptr); }
+    /// True when a widget of any of the panel's columns holds a search.
+    bool holdsSearches() const;
+    /// The panel as Apply and the exports walk it: its place in a group and its current widget's output.
+    FilterChainStep chainStep() const;
     /// The factory most recently built for a new widget.
     FilterFactory *filterFactory() const { return m_filterFactory; }
 

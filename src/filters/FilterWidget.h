@@ -13,7 +13,9 @@ class FilterWidget : public QWidget
 public:
     using QWidget::QWidget;
 
-    /// Appends the rows of `input` that the last result holds to `tempResults`; returns when they
-    /// are written.
+    /// Appends the rows of `input` that the last result holds to `tempResults`, each once and as
+    /// loaded (the group rule counts keys); returns when they are written.
     virtual void outputResults() = 0;
+    /// True once the user has run a search here (Find or Reset): closing the input would lose it.
+    virtual bool holdsSearch() const { return false; }
 };

@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QThread>
 
+#include "FlowLayout.h"
+#include "PagingLabels.h"
 #include "search/FilterFactory.h"
 
 SearchFilterWidget::SearchFilterWidget(DBHelper *dBHelper, FilterFactory *filterFactory, QMainWindow *parentWindow,
@@ -32,6 +34,11 @@ SearchFilterWidget::~SearchFilterWidget()
 void SearchFilterWidget::setUpPaging(const PagingControls &controls)
 {
     m_paging = controls;
+    PagingLabels::keepWidth(m_paging.labelPage, PagingLabels::RowDigits, Qt::AlignRight);
+    PagingLabels::keepWidth(m_paging.labelHits, PagingLabels::RowDigits, Qt::AlignLeft);
+    // The rows wrap in a narrow panel: the title apart from "n of N", "Show n Rows" apart from the arrows.
+    FlowLayout::flowRow(FlowLayout::rowOf(m_paging.labelPage), {1});
+    FlowLayout::flowRow(FlowLayout::rowOf(m_paging.pushButtonHitsShow), {3});
     setPagingIcons();
     makePagingConnections();
 }

@@ -59,11 +59,13 @@ public:
     void threadStarted();
     /// The worker has ended: shows the first page.
     void threadFinished();
-    /// Appends the filter table's rows to `tempResults`.
+    /// Appends the input rows that the filter table holds to `tempResults`, each once.
     void outputResults() override;
 
     /// The factory of this widget's column.
     FilterFactory *filterFactory() const { return m_filterFactory; }
+    /// True once a search has been started.
+    bool holdsSearch() const override { return m_worker != nullptr; }
     /// True while a search runs.
     bool isSearching() const;
     /// Blocks until the running search has ended and its reports have been handled.

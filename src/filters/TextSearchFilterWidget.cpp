@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "FlowLayout.h"
 #include "WorkThreadFilterData.h"
 
 TextSearchFilterWidget::TextSearchFilterWidget(DBHelper *dBHelper, FilterFactory *filterFactory,
@@ -17,6 +18,8 @@ TextSearchFilterWidget::TextSearchFilterWidget(DBHelper *dBHelper, FilterFactory
 void TextSearchFilterWidget::setUpTextSearch(const TextSearchControls &controls)
 {
     m_text = controls;
+    // The options wrap between the three check boxes and the search logic.
+    FlowLayout::flowRow(FlowLayout::rowOf(m_text.checkBoxWords), {3});
     makeTextSearchConnections();
 }
 
@@ -48,7 +51,9 @@ void TextSearchFilterWidget::findText(bool reset)
     m_regexSearches.setSearchParameters(m_text.checkBoxWords->isChecked(), m_text.checkBoxCase->isChecked(),
                                         m_text.checkBoxRegex->isChecked(), m_text.lineEditSearch->text());
     if (!m_regexSearches.createRegexSearchStrings()) {
-        FilterSearchFeedback::warning(RegexSearches::invalidExpressionText());
+        // The engine's reason and position go under the sentence, so the user can mend the expression.
+        FilterSearchFeedback::warning(RegexSearches::invalidExpressionText() + QLatin1Char('\n')
+                                      + m_regexSearches.errorString());
         return;
     }
     startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), m_regexSearches.regexSearchPatterns(),

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "FlowLayout.h"
 #include "search/FilterFactory.h"
 #include "TwitterCountWorkThreadFilterData.h"
 #include "ui_TwitterCount.h"
@@ -16,6 +17,8 @@ TwitterCount::TwitterCount(DBHelper *dBHelper, FilterFactory *filterFactory, QMa
     , ui(std::make_unique<Ui::TwitterCount>())
 {
     ui->setupUi(this);
+    // The bounds wrap as bound, bound, then Find and Reset.
+    FlowLayout::flowRow(ui->horizontalLayoutBounds, {2, 2});
     filterFactory->attach_sqlmodel_to_table_view(ui->tableView);
     // The page holds the most frequent counts; they are shown by number, highest first.
     setUpPaging({ui->labelPage, ui->labelHits, ui->spinBoxHitsShow, ui->tableView, ui->pushButtonHitsShow,

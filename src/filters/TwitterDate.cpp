@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TwitterDate.h"
 
+#include "FlowLayout.h"
 #include "search/FilterFactory.h"
 #include "dates/ParsedDateTime.h"
 #include "TwitterDateWorkThreadFilterData.h"
@@ -23,6 +24,8 @@ TwitterDate::TwitterDate(DBHelper *dBHelper, FilterFactory *filterFactory, QMain
     , ui(std::make_unique<Ui::TwitterDate>())
 {
     ui->setupUi(this);
+    // The bounds wrap as bound, bound, then Find and Reset.
+    FlowLayout::flowRow(ui->horizontalLayoutBounds, {2, 2});
     filterFactory->attach_sqlmodel_to_table_view_with_date_proxy(ui->tableView);
     // The page holds the most frequent values; they are shown in the order of their stored text.
     setUpPaging({ui->labelPage, ui->labelHits, ui->spinBoxHitsShow, ui->tableView, ui->pushButtonHitsShow,

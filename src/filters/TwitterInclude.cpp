@@ -10,7 +10,9 @@
 #include <limits>
 
 #include "search/FilterFactory.h"
+#include "FlowLayout.h"
 #include "Global.h"
+#include "PagingLabels.h"
 #include "ui_TwitterInclude.h"
 
 namespace {
@@ -55,6 +57,10 @@ TwitterInclude::~TwitterInclude() = default;
 
 void TwitterInclude::setIcons()
 {
+    PagingLabels::keepWidth(ui->labelIncludedPage, PagingLabels::RowDigits, Qt::AlignRight);
+    PagingLabels::keepWidth(ui->labelIncludedHits, PagingLabels::RowDigits, Qt::AlignLeft);
+    FlowLayout::flowRow(ui->horizontalLayoutIncludedHits, {1});
+    FlowLayout::flowRow(ui->horizontalLayoutIncludedPaging, {3});
     setIconOnly(ui->pushButtonIncludedHitsFirst, QStyle::SP_MediaSkipBackward);
     setIconOnly(ui->pushButtonIncludedHitsPrevious, QStyle::SP_MediaSeekBackward);
     setIconOnly(ui->pushButtonIncludedHitsNext, QStyle::SP_MediaSeekForward);

@@ -100,10 +100,45 @@ QString FileIOGUI::openFile(QWidget *parent, const QString &caption, const QStri
 QString FileIOGUI::saveFile(QWidget *parent, const QString &caption, const QString &directory,
                             const QString &fileName) const
 {
-    const QString start = joinedPath(directory, fileName);
-    if (dialogHook())
-        return dialogHook()({DialogKind::SaveFile, parent, caption, start, nameFilter()}).value(0);
-    return QFileDialog::getSaveFileName(parent, caption, start, nameFilter());
+    return saveFileWithFilters(parent, caption, joinedPath(directory, fileName), nameFilter());
+}
+
+QString FileIOGUI::saveFileWithFilters(QWidget *parent, const QString &caption, const QString &startPath,
+                                       const QString &filters)
+{
+    QString chosenFilter;
+    QString path;
+    if (dialogHook()) {
+        const QStringList answer = dialogHook()({DialogKind::SaveFile, parent, caption, startPath, filters});
+        path = answer.value(0);
+        chosenFilter = answer.value(1);
+    } else {
+        path = QFileDialog::getSaveFileName(parent, caption, startPath, filters, &chosenFilter);
+    }
+    if (path.isEmpty())
+        return path;
+    if (chosenFilter.isEmpty())
+        chosenFilter = filters.section(QStringLiteral(";;"), 0, 0);
+    return withDefaultSuffix(path, chosenFilter);
+}
+
+QString FileIOGUI::withDefaultSuffix(const QString &path, const QString &nameFilter)
+{
+    const QFileInfo info(path);
+    if (!info.suffix().isEmpty() || info.fileName().isEmpty())
+        return path;
+    // The patterns stand in the filter's last parentheses: "Text Documents (*.txt *.TXT)".
+    const int open = nameFilter.lastIndexOf(QLatin1Char('('));
+    const int close = nameFilter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return path;
+    const QString first = nameFilter.mid(open + 1, close - open - 1).simplified().section(QLatin1Char(' '), 0, 0);
+    if (!first.startsWith(QLatin1String("*.")))
+        return path;
+    const QString suffix = first.mid(2);
+    if (suffix.isEmpty() || suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('?')))
+        return path;
+    return path.endsWith(QLatin1Char('.')) ? path + suffix : path + QLatin1Char('.') + suffix;
 }
 
 std::optional<QString> FileIOGUI::getDirectoryName(QWidget *parent, const QString &windowLabel,

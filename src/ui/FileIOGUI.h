@@ -16,9 +16,10 @@ class QWidget;
 ///
 /// Tests replace the dialogs with setDialogHook(): while a hook is set every dialog call hands it a
 /// DialogRequest instead of showing a window, and the paths the hook returns stand for the user's
-/// choice (none for a cancel). The results then go through the same steps as real choices: natural
-/// order for openFiles, the existence test for getDirectoryName. Clear the hook with
-/// setDialogHook({}).
+/// choice (none for a cancel); for a save dialog a second entry, when given, is the filter the user
+/// chose (else the first filter counts as chosen). The results then go through the same steps as real
+/// choices: natural order for openFiles, the existence test for getDirectoryName, the default
+/// suffix for saves. Clear the hook with setDialogHook({}).
 class FileIOGUI
 {
 public:
@@ -58,10 +59,19 @@ public:
     QString openFile(QWidget *parent, const QString &caption = QStringLiteral("Open file"),
                      const QString &directory = QDir::homePath(),
                      const QString &fileName = QStringLiteral("import")) const;
-    /// A path to save to, exactly as chosen (no extension added); empty when cancelled.
+    /// A path to save to, with the chosen filter's extension appended when the typed name has
+    /// none (withDefaultSuffix); empty when cancelled.
     QString saveFile(QWidget *parent, const QString &caption = QStringLiteral("Save file"),
                      const QString &directory = QDir::currentPath(),
                      const QString &fileName = QStringLiteral("export")) const;
+    /// The save dialog with any ";;"-joined `filters`, starting at `startPath` (folder and proposed
+    /// name): the chosen path with the default suffix of the chosen filter; empty when cancelled.
+    static QString saveFileWithFilters(QWidget *parent, const QString &caption, const QString &startPath,
+                                       const QString &filters);
+    /// `path` with the extension of `nameFilter`'s first pattern appended ("Text (*.txt *.TXT)" gives
+    /// ".txt") when its file name has no extension of its own; a filter whose first pattern names no
+    /// extension ("*.*", "*") leaves the path as it is.
+    static QString withDefaultSuffix(const QString &path, const QString &nameFilter);
     /// A folder that exists; no value when cancelled or when the folder is gone.
     std::optional<QString> getDirectoryName(QWidget *parent,
                                             const QString &windowLabel = QStringLiteral("Open File Directory"),

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WidgetTableViewCopySort.h"
 
+#include "ListCellDelegate.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -13,6 +15,8 @@
 WidgetTableViewCopySort::WidgetTableViewCopySort(QWidget *parent)
     : QTableView(parent)
 {
+    // List cells are drawn readable; the copy still takes the stored text.
+    setItemDelegate(new ListCellDelegate(this));
 }
 
 void WidgetTableViewCopySort::keyPressEvent(QKeyEvent *event)

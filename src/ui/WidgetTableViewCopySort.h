@@ -3,8 +3,9 @@
 
 #include <QTableView>
 
-/// The table view of every data and frequency table: copies its selection to the clipboard as
-/// tab-separated text with a header line, and can clear its column titles on a reset.
+/// The table view of every data and frequency table: shows list cells readable (ListCellDelegate),
+/// copies its selection to the clipboard as tab-separated text with a header line, and can clear its
+/// column titles on a reset.
 class WidgetTableViewCopySort : public QTableView
 {
     Q_OBJECT

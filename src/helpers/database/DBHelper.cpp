@@ -21,9 +21,12 @@
 #include "BsonRowReader.h"
 #include "Console.h"
 #include "CsvReader.h"
+#include "HeaderBoundReader.h"
 #include "loading/ExcelRowReader.h"
 #include "Global.h"
 #include "JsonlRowReader.h"
+#include "database/PagedQueryModel.h"
+#include "database/PagedSortProxy.h"
 #include "database/RecordInserter.h"
 #include "database/SqlConnection.h"
 #include "loading/StepTracker.h"
@@ -33,6 +36,15 @@ namespace {
 
 const QString kCreateKey = QStringLiteral("\"key\" INTEGER PRIMARY KEY");
 const QString kTempKey = QStringLiteral("\"key\"");
+
+QString quotedColumns(const QStringList &columns)
+{
+    QStringList quoted;
+    quoted.reserve(columns.size());
+    for (const QString &column : columns)
+        quoted << SqlConnection::quote(column);
+    return quoted.join(QLatin1String(", "));
+}
 
 bool copyFileContents(const QString &from, const QString &to)
 {
@@ -64,6 +76,7 @@ DBHelper::DBHelper(const QString &databasePath, const QString &displayName, QObj
     , m_displayName(displayName)
     , m_connectionName(QLatin1String(QSqlDatabase::defaultConnection))
 {
+    qRegisterMetaType<LoadReport>();
     openConnection();
 }
 
@@ -131,6 +144,7 @@ QString sqliteFolded(const QString &name)
 
 void DBHelper::setInputHeaders(const QStringList &headers)
 {
+    m_inputHeaders = headers;
     m_inputColumns.clear();
     m_inputColumns.reserve(headers.size());
     // `key` and names equal but for letter case would make the table impossible to create:
@@ -150,11 +164,7 @@ void DBHelper::setInputHeaders(const QStringList &headers)
 
 QString DBHelper::inputColumnList() const
 {
-    QStringList quoted;
-    quoted.reserve(m_inputColumns.size());
-    for (const QString &column : m_inputColumns)
-        quoted << SqlConnection::quote(column);
-    return quoted.join(QLatin1String(", "));
+    return quotedColumns(m_inputColumns);
 }
 
 QString DBHelper::inputPlaceholders() const
@@ -238,6 +248,7 @@ QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total
                                   .arg(SqlConnection::quote(table))
                                   .arg(limit)
                                   .arg(pager.offset);
+    PagedQueryModel::setFirstRowNumber(pager.model, qMax<qint64>(pager.offset, 0) + 1);
     const int rows = executeSQLModelQuery(statement, pager.model);
     if (pager.view)
         pager.view->setSortingEnabled(true);
@@ -288,13 +299,38 @@ int DBHelper::clearFilteredTable()
     return 0;
 }
 
+void DBHelper::appendToTempResults(const QString &keySelect, const QVariantList &values)
+{
+    // IN reads each input row once, so a panel that kept several items of a row adds its key once.
+    const QString columns = quotedColumns(QStringList{QStringLiteral("key")} + getInputTableColumns());
+    executeQuery(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (%4)")
+                     .arg(SqlConnection::quote(m_tempResults), columns, SqlConnection::quote(m_inputTable), keySelect),
+                 values);
+    commitOpenTransaction();
+}
+
+QString DBHelper::groupKeysSelect() const
+{
+    return QStringLiteral("SELECT \"key\" FROM %1 GROUP BY \"key\" HAVING COUNT(*) >= ?")
+        .arg(SqlConnection::quote(m_tempResults));
+}
+
 void DBHelper::addToFilteredResults(int n)
 {
-    // Bare columns of a grouped select come from one row of the group: one copy per key.
-    executeQuery(QStringLiteral("INSERT OR REPLACE INTO %1 SELECT * FROM %2 GROUP BY \"key\" HAVING COUNT(*) >= ?")
-                     .arg(SqlConnection::quote(m_filteredTable), SqlConnection::quote(m_tempResults)),
+    // The row comes from input, not tempResults: whole lists and stored values, whichever panels kept it.
+    const QString columns = quotedColumns(QStringList{QStringLiteral("key")} + getInputTableColumns());
+    executeQuery(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (%4)")
+                     .arg(SqlConnection::quote(m_filteredTable), columns, SqlConnection::quote(m_inputTable),
+                          groupKeysSelect()),
                  {n});
     commitOpenTransaction();
+}
+
+QSqlQuery DBHelper::getGroupRows(int n, const QStringList &columns)
+{
+    return executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE \"key\" IN (%3) ORDER BY \"key\"")
+                            .arg(quotedColumns(columns), SqlConnection::quote(m_inputTable), groupKeysSelect()),
+                        {n});
 }
 
 void DBHelper::commitOpenTransaction()
@@ -470,21 +506,30 @@ void DBHelper::populateJSONLTable(const QStringList &files, const QStringList &h
 
 void DBHelper::populateBSONTable(const QStringList &files, const QStringList &headers, const QString &connection)
 {
-    runInsertLoop(files, {QStringLiteral("bson")},
+    runInsertLoop(files, {QStringLiteral("bson"), QStringLiteral("document")},
                   [&headers](const QString &) { return std::make_unique<BsonRowReader>(headers); }, connection);
 }
 
 void DBHelper::populateExcelTable(const QStringList &files, const QString &connection)
 {
-    LoopRules rules{QStringLiteral("excel"), 1, true, false};
-    runInsertLoop(files, rules, [](const QString &file) { return ExcelRowReader::forFile(file); }, connection);
+    const QStringList headers = m_inputHeaders;
+    runInsertLoop(files, {QStringLiteral("excel"), QStringLiteral("row"), 1, false},
+                  [headers](const QString &file) {
+                      return std::make_unique<HeaderBoundReader>(ExcelRowReader::forFile(file), headers,
+                                                                 HeaderNames::Kind::Excel);
+                  },
+                  connection);
 }
 
 void DBHelper::populateCSVTSVTable(const QStringList &files, const QString &format, const QString &connection)
 {
     const bool csv = format == QLatin1String("csv");
-    LoopRules rules{csv ? QStringLiteral("csv") : QStringLiteral("tsv"), 1, false, true};
-    runInsertLoop(files, rules, [csv](const QString &) { return std::make_unique<CsvReader>(csv ? ',' : '\t'); },
+    const QStringList headers = m_inputHeaders;
+    runInsertLoop(files, {csv ? QStringLiteral("csv") : QStringLiteral("tsv"), QStringLiteral("line"), 1, true},
+                  [csv, headers](const QString &) {
+                      return std::make_unique<HeaderBoundReader>(std::make_unique<CsvReader>(csv ? ',' : '\t'), headers,
+                                                                 HeaderNames::Kind::Csv);
+                  },
                   connection);
 }
 
@@ -495,25 +540,50 @@ void DBHelper::loadFailed(const QString &file, const QString &reason)
     if (why.startsWith(file + QStringLiteral(": ")))
         why = why.mid(file.size() + 2);
     Console::line(QStringLiteral("%1 could not be loaded: %2").arg(file, why));
-    m_loadFailures << QStringLiteral("%1 (%2)").arg(QFileInfo(file).fileName(), why);
+    m_lastLoadReport.fileFailed(file, why);
 }
+
+namespace {
+
+LoadReport::Kind reportKindOf(RowReader::SkipKind kind)
+{
+    switch (kind) {
+    case RowReader::SkipKind::NotUtf8:
+        return LoadReport::Kind::NotUtf8;
+    case RowReader::SkipKind::WrongColumnCount:
+        return LoadReport::Kind::WrongColumnCount;
+    case RowReader::SkipKind::Blank:
+    case RowReader::SkipKind::Unreadable:
+        break;
+    }
+    return LoadReport::Kind::Unreadable;
+}
+
+} // namespace
+
+/// What the insert loop carries from file to file.
+struct DBHelper::InsertState {
+    RecordInserter &inserter;
+    StepTracker &tracker;
+    qint64 total = 0;
+    int inTransaction = 0;
+    int transactionSize = 1;
+    bool interrupted = false;
+};
 
 void DBHelper::runInsertLoop(const QStringList &files, const LoopRules &rules, const ReaderFactory &makeReader,
                              const QString &connection)
 {
-    m_loadFailures.clear();
+    m_lastLoadReport = LoadReport();
+    m_lastLoadReport.setPositionName(rules.positionName);
     StepTracker tracker(files, 0, 100, rules.ftype);
     m_inputRowsTotal.store(0);
-    qint64 total = 0;
-    int inTransaction = 0;
-    const int transactionSize = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(SqlConnection::quote(m_inputTable), inputColumnList(), inputPlaceholders());
     RecordInserter inserter(SqlConnection::handle(connectionFor(connection)), insert,
                             static_cast<int>(m_inputColumns.size()));
-    QThread *thread = QThread::currentThread();
-    bool interrupted = false;
-    CellRow row;
+    InsertState state{inserter, tracker};
+    state.transactionSize = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
     for (const QString &file : files) {
         std::unique_ptr<RowReader> inner = makeReader(file);
         if (!inner) {
@@ -521,63 +591,78 @@ void DBHelper::runInsertLoop(const QStringList &files, const LoopRules &rules, c
             continue;
         }
         // Decoding runs ahead on a second core while this thread inserts.
-        auto reader = std::make_unique<ThreadedRowReader>(std::move(inner));
-        if (!reader->open(file)) {
-            loadFailed(file, reader->errorString());
+        ThreadedRowReader reader(std::move(inner));
+        if (!reader.open(file)) {
+            loadFailed(file, reader.errorString());
             continue;
         }
         inserter.execute("begin");
         inserter.prepare();
-        qint64 attempt = -1;
-        for (;;) {
-            const RowReader::Status status = reader->next(row);
-            if (status == RowReader::Status::End)
-                break;
-            if (status == RowReader::Status::Error) {
-                loadFailed(file, reader->errorString());
-                break;
-            }
-            ++attempt;
-            if (status == RowReader::Status::Skipped || attempt < rules.headerRows)
-                continue;
-            if (!inserter.insert(row)) {
-                if (rules.reportRejected) {
-                    Console::line(inserter.errorString());
-                    Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
-                } else {
-                    Console::line(QStringLiteral("%1: a record was refused: %2").arg(file, inserter.errorString()));
-                }
-                if (!rules.countRejected)
-                    continue;
-            }
-            m_inputRowsTotal.store(++total, std::memory_order_relaxed);
-            if (++inTransaction >= transactionSize) {
-                inserter.execute("commit");
-                inTransaction = 0;
-                inserter.execute("begin");
-                inserter.prepare();
-            }
-            if (total > tracker.currentStep) {
-                tracker.update();
-                emit signalProgress(tracker.getProgress());
-            }
-            // A reset waiting for this load asks it to stop; asking costs a lock, so not every row.
-            if ((total & 4095) == 0)
-                interrupted = thread->isInterruptionRequested();
-            if (interrupted)
-                break;
-        }
+        const bool goOn = insertFile(file, reader, rules, state);
         inserter.execute("commit");
-        if (interrupted)
+        if (!goOn)
             break;
     }
-    emit signalTotalRows(total);
+    m_lastLoadReport.setStoredRows(state.total);
+    emit signalLoadReport(m_lastLoadReport);
+    emit signalTotalRows(state.total);
+}
+
+bool DBHelper::insertFile(const QString &file, RowReader &reader, const LoopRules &rules, InsertState &state)
+{
+    QThread *thread = QThread::currentThread();
+    CellRow row;
+    qint64 attempt = rules.firstAttempt - 1;
+    // Readers that cannot tell where a record began leave the record's number, header included.
+    const auto position = [&reader, &attempt] { return reader.recordPosition() > 0 ? reader.recordPosition() : attempt + 1; };
+    for (;;) {
+        const RowReader::Status status = reader.next(row);
+        if (status == RowReader::Status::End)
+            return true;
+        if (status == RowReader::Status::Error) {
+            loadFailed(file, reader.errorString());
+            return true;
+        }
+        ++attempt;
+        if (status == RowReader::Status::Skipped) {
+            // A blank line holds no record: nothing is lost with it.
+            if (reader.skipKind() != RowReader::SkipKind::Blank)
+                m_lastLoadReport.leftOut(file, reportKindOf(reader.skipKind()), position());
+            if (rules.reportRejected && reader.skipKind() == RowReader::SkipKind::WrongColumnCount)
+                Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
+            continue;
+        }
+        if (!state.inserter.insert(row)) {
+            if (rules.reportRejected) {
+                Console::line(state.inserter.errorString());
+                Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
+            } else {
+                Console::line(QStringLiteral("%1: a record was refused: %2").arg(file, state.inserter.errorString()));
+            }
+            m_lastLoadReport.leftOut(file, LoadReport::Kind::Rejected, position());
+            continue;
+        }
+        m_inputRowsTotal.store(++state.total, std::memory_order_relaxed);
+        if (++state.inTransaction >= state.transactionSize) {
+            state.inserter.execute("commit");
+            state.inTransaction = 0;
+            state.inserter.execute("begin");
+            state.inserter.prepare();
+        }
+        if (state.total > state.tracker.currentStep) {
+            state.tracker.update();
+            emit signalProgress(state.tracker.getProgress());
+        }
+        // A reset waiting for this load asks it to stop; asking costs a lock, so not every row.
+        if ((state.total & 4095) == 0 && thread->isInterruptionRequested())
+            return false;
+    }
 }
 
 QSqlQueryModel *DBHelper::attachSQLModelToTableView(QTableView *view)
 {
-    auto *model = new QSqlQueryModel(view);
-    auto *proxy = new QSortFilterProxyModel(view);
+    auto *model = new PagedQueryModel(view);
+    auto *proxy = new PagedSortProxy(view);
     proxy->setSourceModel(model);
     QAbstractItemModel *previous = view->model();
     view->setModel(proxy);

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+#include "loading/LoadReport.h"
+
 class RowReader;
 
 class QSqlQueryModel;
@@ -52,6 +54,8 @@ public:
     /// Sets the input columns from a load's headers ("~" becomes "_").
     void setInputHeaders(const QStringList &headers);
     QStringList inputColumns() const { return m_inputColumns; }
+    /// The headers the input columns were made from, in column order.
+    QStringList inputHeaders() const { return m_inputHeaders; }
     /// The quoted, comma-separated input columns, as the create and insert statements use them.
     QString inputColumnList() const;
     /// One "?" per input column, comma-separated.
@@ -78,8 +82,21 @@ public:
     void clearTempResults();
     /// Empties `filtered`, resets its paging and total, returns 0.
     int clearFilteredTable();
-    /// The group rule: every key seen at least n times in `tempResults` goes into `filtered` once.
+    /// A panel's output: appends to `tempResults` the `input` row, as loaded, of every key that
+    /// `keySelect` (a select of one column, `values` bound in order) yields, each key once however
+    /// often the select yields it, then commits.
+    void appendToTempResults(const QString &keySelect, const QVariantList &values = {});
+    /// The group rule's keys: a select with one value to bind, n, the number of panels of a filter
+    /// group. Every panel appends a key at most once (appendToTempResults), so once the n panels of
+    /// one group have filled `tempResults`, it yields the keys that every one of them kept.
+    QString groupKeysSelect() const;
+    /// The group rule: the `input` row, as loaded, of every key of groupKeysSelect goes into
+    /// `filtered`, replacing a row of the same key.
     void addToFilteredResults(int n);
+    /// The rows of a filter group whose n panels have filled `tempResults`: the `input` rows, as
+    /// loaded, of the keys of groupKeysSelect, one per key in ascending key order, holding `columns`
+    /// (any input columns and "key", in the order given). A forward-only cursor.
+    QSqlQuery getGroupRows(int n, const QStringList &columns);
 
     /// Cleans the text columns of `filtered` ("text" or "tweet" in the name).
     void cleanFilteredTable(bool hashtags, bool urls, bool handles);
@@ -102,8 +119,10 @@ public:
     void populateBSONTable(const QStringList &files, const QStringList &headers, const QString &connection = QString());
     void populateExcelTable(const QStringList &files, const QString &connection = QString());
     void populateCSVTSVTable(const QStringList &files, const QString &format, const QString &connection = QString());
-    /// "file: reason" for each file that the last load could not read; read after the load ended.
-    QStringList lastLoadFailures() const { return m_loadFailures; }
+    /// "file (reason)" for each file that the last load could not read; read after the load ended.
+    QStringList lastLoadFailures() const { return m_lastLoadReport.failures(); }
+    /// What the last load stored and left out; read after the load ended.
+    LoadReport lastLoadReport() const { return m_lastLoadReport; }
 
     /// A read-only query model behind a sort proxy on `view`; returns the query model.
     QSqlQueryModel *attachSQLModelToTableView(QTableView *view);
@@ -123,18 +142,23 @@ public:
 signals:
     void signalProgress(double percent);
     void signalTotalRows(qint64 total);
+    /// Sent once at the end of a load, before signalTotalRows: what it stored and left out.
+    void signalLoadReport(const LoadReport &report);
 
 private:
     using ReaderFactory = std::function<std::unique_ptr<RowReader>(const QString &file)>;
     struct LoopRules {
         QString ftype;
-        int headerRows = 0;          ///< leading records of each file that are not stored
-        bool countRejected = false;  ///< a refused record still counts (spreadsheets)
+        QString positionName = QStringLiteral("line"); ///< what a record's position counts
+        int firstAttempt = 0;        ///< read attempt number of a file's first record given (1 after a header row)
         bool reportRejected = false; ///< a refused record is reported with its read attempt number
     };
 
     void runInsertLoop(const QStringList &files, const LoopRules &rules, const ReaderFactory &makeReader,
                        const QString &connection);
+    struct InsertState;
+    /// Reads one file's records into the insert; false when the load was asked to stop.
+    bool insertFile(const QString &file, RowReader &reader, const LoopRules &rules, InsertState &state);
     void loadFailed(const QString &file, const QString &reason);
 
     struct Pager {
@@ -164,5 +188,6 @@ private:
     Pager m_filteredPager;
     std::atomic<qint64> m_inputRowsTotal{0};
     qint64 m_filteredRowsTotal = 0;
-    QStringList m_loadFailures;
+    QStringList m_inputHeaders; // the headers of the input columns, as a load named them
+    LoadReport m_lastLoadReport;
 };

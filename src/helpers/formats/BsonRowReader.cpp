@@ -25,6 +25,7 @@ BsonRowReader::~BsonRowReader() = default;
 bool BsonRowReader::open(const QString &path)
 {
     m_errorString.clear();
+    m_recordPosition = 0;
     if (m_documents.open(path))
         return true;
     m_errorString = m_documents.errorString();
@@ -34,6 +35,7 @@ bool BsonRowReader::open(const QString &path)
 RowReader::Status BsonRowReader::next(CellRow &row)
 {
     const bson_t *doc = nullptr;
+    ++m_recordPosition; // documents are numbered from 1; a broken one is named by its number too
     switch (m_documents.next(doc)) {
     case BsonDocumentReader::Status::Document:
         break;

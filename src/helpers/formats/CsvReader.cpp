@@ -84,6 +84,7 @@ bool CsvReader::open(const QString &path)
     m_eof = false;
     m_readError = false;
     m_afterCr = false;
+    m_lineEnds = 0;
     m_skipReason = SkipReason::None;
     m_errorString.clear();
     // Unbuffered: our own buffer is the only copy between the kernel and the parser.
@@ -152,6 +153,7 @@ void CsvReader::consumeLineEnd()
 {
     m_afterCr = *m_pos == '\r';
     ++m_pos;
+    ++m_lineEnds;
 }
 
 void CsvReader::skipRestOfLine()
@@ -174,6 +176,7 @@ RowReader::Status CsvReader::finishRecord(CellRow &row, size_t count)
     for (const CellValue &cell : row) {
         if (!isAscii(cell.text) && !simdjson::validate_utf8(cell.text.data(), cell.text.size())) {
             m_skipReason = SkipReason::InvalidUtf8;
+            m_skipKind = SkipKind::NotUtf8;
             return Status::Skipped;
         }
     }
@@ -185,11 +188,14 @@ RowReader::Status CsvReader::next(CellRow &row)
     if (m_readError)
         return Status::Error;
     m_skipReason = SkipReason::None;
+    // A CR LF's line feed still waiting belongs to the line already counted.
+    m_recordPosition = m_lineEnds + 1;
     size_t count = 0;
     std::string *field = nullptr;
     State state = State::StartRecord;
     const auto malformed = [this] {
         m_skipReason = SkipReason::Malformed;
+        m_skipKind = SkipKind::Unreadable;
         return Status::Skipped;
     };
 

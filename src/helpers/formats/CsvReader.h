@@ -19,6 +19,7 @@
 /// - A quoted field still open at the end of the file ends there: the record holds what was read.
 /// - A blank line is a record with no cells. A record's width is its own (ragged rows keep it).
 /// - NUL bytes are ordinary characters.
+/// recordPosition() is the physical line on which the last record began.
 /// Failed reads give Status::Skipped and reading goes on with the next record:
 /// - a record that is not valid UTF-8 (SkipReason::InvalidUtf8);
 /// - a field longer than fieldLimit characters (SkipReason::Malformed): the rest of the physical line
@@ -64,6 +65,7 @@ private:
     bool m_eof = true;
     bool m_readError = false;
     bool m_afterCr = false;
+    qint64 m_lineEnds = 0; // line ends consumed so far: the next record begins on the line after them
     qint64 m_fieldChars = -1;
     SkipReason m_skipReason = SkipReason::None;
 };

@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <memory>
+
 namespace {
 
 // White space as the common regular-expression engines' Unicode \s sees it: QChar's separators and
@@ -61,6 +63,15 @@ QStringList HeaderNames::numberDuplicates(const QStringList &names)
     return out;
 }
 
+QStringList HeaderNames::fileNames(const QStringList &raw, Kind kind)
+{
+    QStringList names;
+    names.reserve(raw.size());
+    for (const QString &text : raw)
+        names << (kind == Kind::Csv ? cleanCsvName(text) : cleanExcelName(text));
+    return numberDuplicates(names);
+}
+
 void HeaderNames::mergeInto(QStringList &all, const QStringList &fileNames)
 {
     for (const QString &name : fileNames) {
@@ -94,49 +105,22 @@ HeaderNames::Result HeaderNames::discover(const QStringList &paths, Kind kind)
             result.emptyFiles << path;
             continue;
         }
-        for (QString &name : raw)
-            name = kind == Kind::Csv ? cleanCsvName(name) : cleanExcelName(name);
-        mergeInto(result.names, numberDuplicates(raw));
+        mergeInto(result.names, fileNames(raw, kind));
     }
     return result;
 }
 
 bool HeaderNames::readFileHeader(const QString &path, Kind kind, QStringList &raw, QString &error)
 {
-    if (kind == Kind::Excel) {
-        if (path.endsWith(QLatin1String(".xlsx"))) {
-            XlsxReader reader;
-            if (reader.open(path) && reader.readHeader(raw))
-                return true;
-            error = reader.errorString();
-            return false;
-        }
-        XlsReader reader;
-        if (reader.open(path) && reader.readHeader(raw))
-            return true;
-        error = reader.errorString();
-        return false;
-    }
-
-    CsvReader reader(CsvDialect::forPath(path).delimiter);
-    if (!reader.open(path)) {
-        error = reader.errorString();
-        return false;
-    }
-    CellRow row;
-    switch (reader.next(row)) {
-    case RowReader::Status::Row:
-        for (const CellValue &cell : row)
-            raw << QString::fromUtf8(cell.text.data(), int(cell.text.size()));
+    std::unique_ptr<RowReader> reader;
+    if (kind == Kind::Csv)
+        reader = std::make_unique<CsvReader>(CsvDialect::forPath(path).delimiter);
+    else if (path.endsWith(QLatin1String(".xlsx")))
+        reader = std::make_unique<XlsxReader>();
+    else
+        reader = std::make_unique<XlsReader>();
+    if (reader->open(path) && reader->readHeader(raw))
         return true;
-    case RowReader::Status::End:
-        return true;
-    case RowReader::Status::Skipped:
-        error = QString::fromLatin1(CsvReader::skipReasonName(reader.lastSkipReason()));
-        return false;
-    case RowReader::Status::Error:
-        error = reader.errorString();
-        return false;
-    }
+    error = reader->errorString();
     return false;
 }

@@ -11,6 +11,9 @@
 class HeaderNames
 {
 public:
+    /// How a file's header texts become names: CSV and TSV also turn "." into "_".
+    enum class Kind { Csv, Excel };
+
     struct Result {
         QStringList names;      ///< the union of all files' names in order of first appearance
         QStringList emptyFiles; ///< files that have no header row
@@ -26,6 +29,8 @@ public:
     /// Numbers the repeats of one file's names: a taken name gets "_" and a counter appended until
     /// it is free, the counter counting from 1 for each name, so a third "a" becomes "a_1_2".
     static QStringList numberDuplicates(const QStringList &names);
+    /// One file's column names from its header texts: cleaned as the kind says, repeats numbered.
+    static QStringList fileNames(const QStringList &raw, Kind kind);
     /// Appends to all each of fileNames that is not in it yet, in order.
     static void mergeInto(QStringList &all, const QStringList &fileNames);
 
@@ -35,7 +40,6 @@ public:
     static Result excelHeaders(const QStringList &paths);
 
 private:
-    enum class Kind { Csv, Excel };
     static Result discover(const QStringList &paths, Kind kind);
     static bool readFileHeader(const QString &path, Kind kind, QStringList &raw, QString &error);
 };

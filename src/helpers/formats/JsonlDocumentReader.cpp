@@ -8,6 +8,16 @@
 
 static_assert(JsonlLineReader::Padding >= simdjson::SIMDJSON_PADDING);
 
+namespace {
+
+// JSON's own white space: a line of nothing else holds no record.
+bool isBlank(std::string_view line)
+{
+    return line.find_first_not_of(" \t\n\r") == std::string_view::npos;
+}
+
+} // namespace
+
 JsonlDocumentReader::JsonlDocumentReader()
     : m_parser(std::make_unique<simdjson::dom::parser>())
 {
@@ -29,8 +39,11 @@ JsonlDocumentReader::Status JsonlDocumentReader::next(simdjson::dom::element &do
     const auto error = m_parser->parse(line.data(), line.size(), false).get(doc);
     if (!error)
         return Status::Document;
-    if (error == simdjson::NUMBER_ERROR)
-        return parseWithWideIntegers(line, doc) ? Status::Document : Status::Skipped;
+    if (error == simdjson::NUMBER_ERROR && parseWithWideIntegers(line, doc))
+        return Status::Document;
+    m_skipKind = error == simdjson::UTF8_ERROR ? SkipKind::NotUtf8
+        : isBlank(line)                        ? SkipKind::Blank
+                                               : SkipKind::Unreadable;
     return Status::Skipped;
 }
 

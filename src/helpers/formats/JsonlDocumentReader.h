@@ -28,6 +28,8 @@ public:
         End,      ///< no more lines
         Error     ///< the file cannot be read any further; errorString() says why
     };
+    /// Why a line was Skipped.
+    enum class SkipKind { Blank, NotUtf8, Unreadable };
 
     JsonlDocumentReader();
     ~JsonlDocumentReader();
@@ -40,6 +42,10 @@ public:
     Status next(simdjson::dom::element &doc);
     /// Why the file could not be opened or read.
     QString errorString() const { return m_lines.errorString(); }
+    /// Why the last Skipped line held no document.
+    SkipKind skipKind() const { return m_skipKind; }
+    /// The 1-based number of the line last read.
+    qint64 lineNumber() const { return m_lines.lineNumber(); }
 
 private:
     bool parseWithWideIntegers(std::string_view line, simdjson::dom::element &doc);
@@ -47,4 +53,5 @@ private:
     JsonlLineReader m_lines;
     std::unique_ptr<simdjson::dom::parser> m_parser;
     std::string m_rewritten;
+    SkipKind m_skipKind = SkipKind::Unreadable;
 };

@@ -25,6 +25,7 @@ bool JsonlLineReader::open(const QString &path)
     m_begin = m_end = m_scan = m_crSearched = 0;
     m_crPos = None;
     m_eof = m_error = m_bomChecked = false;
+    m_lineNumber = 0;
     m_errorString.clear();
     if (QFileInfo(path).isDir()) {
         fail(QStringLiteral("%1 is a folder, not a file").arg(path));
@@ -131,6 +132,7 @@ bool JsonlLineReader::next(std::string_view &line)
             }
             line = std::string_view(buf + m_begin, pos - m_begin);
             m_begin = m_scan = pos + lineEndLength;
+            ++m_lineNumber;
             return true;
         }
         m_scan = m_end;
@@ -141,6 +143,7 @@ bool JsonlLineReader::next(std::string_view &line)
         if (m_begin < m_end) {
             line = std::string_view(m_buffer.get() + m_begin, m_end - m_begin);
             m_begin = m_scan = m_end;
+            ++m_lineNumber;
             return true;
         }
         return false;

@@ -28,6 +28,8 @@ public:
     bool open(const QString &path);
     /// Gives the next line, valid until the next call; false at the end or on a read error.
     bool next(std::string_view &line);
+    /// The 1-based number of the line last given.
+    qint64 lineNumber() const { return m_lineNumber; }
     /// Whether reading stopped on an error rather than at the end.
     bool hasError() const { return m_error; }
     /// Why the file could not be opened or read.
@@ -51,5 +53,6 @@ private:
     bool m_eof = false;
     bool m_error = false;
     bool m_bomChecked = false;
+    qint64 m_lineNumber = 0;
     QString m_errorString;
 };

@@ -14,6 +14,19 @@ std::vector<std::string> utf8Headers(const QStringList &headers)
     return out;
 }
 
+RowReader::SkipKind skipKindOf(JsonlDocumentReader::SkipKind kind)
+{
+    switch (kind) {
+    case JsonlDocumentReader::SkipKind::Blank:
+        return RowReader::SkipKind::Blank;
+    case JsonlDocumentReader::SkipKind::NotUtf8:
+        return RowReader::SkipKind::NotUtf8;
+    case JsonlDocumentReader::SkipKind::Unreadable:
+        break;
+    }
+    return RowReader::SkipKind::Unreadable;
+}
+
 } // namespace
 
 JsonlRowReader::JsonlRowReader(const QStringList &headers)
@@ -33,11 +46,14 @@ bool JsonlRowReader::open(const QString &path)
 RowReader::Status JsonlRowReader::next(CellRow &row)
 {
     simdjson::dom::element doc;
-    switch (m_documents.next(doc)) {
+    const JsonlDocumentReader::Status status = m_documents.next(doc);
+    m_recordPosition = m_documents.lineNumber();
+    switch (status) {
     case JsonlDocumentReader::Status::Document:
         m_picker.pick(doc, row);
         return Status::Row;
     case JsonlDocumentReader::Status::Skipped:
+        m_skipKind = skipKindOf(m_documents.skipKind());
         return Status::Skipped;
     case JsonlDocumentReader::Status::End:
         return Status::End;

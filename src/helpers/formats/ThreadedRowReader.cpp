@@ -68,6 +68,8 @@ void ThreadedRowReader::produce()
         while (batch->used < batch->items.size() && !last) {
             Item &item = batch->items[batch->used++];
             item.status = m_inner->next(item.row);
+            item.skipKind = m_inner->skipKind();
+            item.position = m_inner->recordPosition();
             if (item.status == Status::End || item.status == Status::Error) {
                 batch->errorString = m_inner->errorString();
                 last = true;
@@ -98,6 +100,8 @@ RowReader::Status ThreadedRowReader::next(CellRow &row)
         m_position = 0;
     }
     Item &item = m_current->items[m_position++];
+    m_skipKind = item.skipKind;
+    m_recordPosition = item.position;
     if (item.status == Status::End || item.status == Status::Error) {
         m_finished = true;
         m_errorString = m_current->errorString;

@@ -29,6 +29,8 @@ public:
 private:
     struct Item {
         Status status = Status::End;
+        SkipKind skipKind = SkipKind::Unreadable;
+        qint64 position = 0;
         CellRow row;
     };
     struct Batch {

@@ -396,7 +396,7 @@ RowReader::Status XlsReader::next(CellRow &row)
             cell.real = c.number;
         }
     }
-    ++m_nextRow;
+    m_recordPosition = ++m_nextRow; // rows count from 1 in the sheet
     return Status::Row;
 }
 

@@ -39,7 +39,7 @@ public:
     /// dates as "2021-03-04", date-times as "2021-03-04 05:06:07", times as "05:06:07", and empty
     /// cells (also empty text) as their column letters ("C"). Call it in place of the first next();
     /// true with no texts for an empty sheet, false when the workbook could not be opened.
-    bool readHeader(QStringList &texts);
+    bool readHeader(QStringList &texts) override;
 
     /// The number of rows of the first sheet, header included.
     int rowCount() const { return m_rows; }

@@ -237,17 +237,18 @@ RowReader::Status XlsxReader::next(CellRow &row)
     if (m_havePending) {
         if (m_pendingRow > m_nextRow) {
             nullRow(row);
-            ++m_nextRow;
+            m_recordPosition = m_nextRow++;
             return Status::Row;
         }
         row.swap(m_pending);
         m_havePending = false;
+        m_recordPosition = m_pendingRow;
         m_nextRow = std::max(m_nextRow, m_pendingRow + 1);
         return Status::Row;
     }
     if (m_nextRow <= m_lastRow) {
         nullRow(row);
-        ++m_nextRow;
+        m_recordPosition = m_nextRow++;
         return Status::Row;
     }
     return Status::End;

@@ -44,7 +44,7 @@ public:
     /// Reads the first row as header texts: text as is, numbers in their text form, dates as their
     /// ISO text and empty cells (also empty text) as their column letters ("C"). Call it in place of the first next();
     /// true with no texts for a sheet without rows, false on a read error.
-    bool readHeader(QStringList &texts);
+    bool readHeader(QStringList &texts) override;
 
     /// The highest row number of the active sheet's used range, header included; 0 for an empty sheet.
     int highestRow() const { return m_empty ? 0 : m_lastRow; }

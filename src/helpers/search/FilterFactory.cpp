@@ -15,6 +15,7 @@
 #include "Console.h"
 #include "search/CountValue.h"
 #include "database/DBHelper.h"
+#include "database/PagedQueryModel.h"
 #include "dates/DateTimeExtremes.h"
 #include "search/FilterTableName.h"
 #include "search/FilterTablePopulation.h"
@@ -403,7 +404,7 @@ QString FilterFactory::showIncludedTableView(const QString &nav, int limit)
 
 void FilterFactory::outputResultsIncluded(bool clearTable)
 {
-    m_includeList->output(m_uniqMainTableName, m_inputColNames, clearTable);
+    m_includeList->output(m_uniqMainTableName, clearTable);
 }
 
 QString FilterFactory::uniqIncludeTableName() const
@@ -517,6 +518,7 @@ QString FilterFactory::show_table_view(const QString &nav, int limit)
                                   .arg(SqlConnection::quote(m_dataType), SqlConnection::quote(frequencyTableName()))
                                   .arg(m_mainTableOffset)
                                   .arg(qMax(0, limit));
+    PagedQueryModel::setFirstRowNumber(m_mainTableSQLModel, qMax<qint64>(m_mainTableOffset, 0) + 1);
     const int rows = m_dBHelper->executeSQLModelQuery(statement, m_mainTableSQLModel);
     if (m_mainTableView)
         m_mainTableView->setSortingEnabled(true);
@@ -530,21 +532,9 @@ QString FilterFactory::showMainTableView(const QString &nav, int limit)
 
 void FilterFactory::output_results(bool clearTable)
 {
-    const QString tempResults = SqlConnection::quote(m_dBHelper->tempResults());
     if (clearTable)
-        m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(tempResults));
-    QStringList columns;
-    for (const QString &column : std::as_const(m_inputColNames))
-        columns << SqlConnection::quote(column);
-    const QString list = columns.join(QLatin1String(", "));
-    m_dBHelper->executeQuery(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3")
-                                 .arg(tempResults, list, SqlConnection::quote(m_uniqMainTableName)));
-    commitOpenTransaction();
-}
-
-void FilterFactory::commitOpenTransaction()
-{
-    sqlite3 *db = SqlConnection::handle(m_dBHelper->database());
-    if (db && sqlite3_get_autocommit(db) == 0)
-        m_dBHelper->executeQuery(QStringLiteral("commit"));
+        m_dBHelper->clearTempResults();
+    // Once per kept row, as loaded: a row whose list items were kept counts once for its group.
+    m_dBHelper->appendToTempResults(
+        QStringLiteral("SELECT \"key\" FROM %1").arg(SqlConnection::quote(m_uniqMainTableName)));
 }

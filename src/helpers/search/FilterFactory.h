@@ -118,7 +118,8 @@ public:
     QString show_table_view(const QString &nav, int limit);
     /// The same as show_table_view.
     QString showMainTableView(const QString &nav, int limit);
-    /// Appends every row of the filter table to `tempResults`, emptying it first when `clearTable`.
+    /// Appends to `tempResults`, once each and as loaded, the input rows that the filter table holds
+    /// (whole lists, stored values), emptying it first when `clearTable`.
     void output_results(bool clearTable = false);
 
     /// A new table name: `prefix` and the 32 hexadecimal digits of a time-based UUID.
@@ -191,7 +192,6 @@ private:
     void finishPopulation(sqlite3 *db);
     qint64 countFrequencyRows(sqlite3 *db) const;
     void textRowStep(FilterTablePopulation &population, sqlite3_stmt *row, bool reset, TextScratch &scratch);
-    void commitOpenTransaction();
 
     QPointer<DBHelper> m_dBHelper;
     QString m_databasePath;

@@ -9,6 +9,7 @@
 
 #include "Console.h"
 #include "database/DBHelper.h"
+#include "database/PagedQueryModel.h"
 #include "search/FilterTableName.h"
 #include "database/SqlConnection.h"
 
@@ -16,14 +17,6 @@ namespace {
 
 // Keys removed per statement: far below SQLite's limit of bound parameters.
 constexpr int kKeysPerStatement = 500;
-
-QString quotedList(const QStringList &columns)
-{
-    QStringList quoted;
-    for (const QString &column : columns)
-        quoted << SqlConnection::quote(column);
-    return quoted.join(QLatin1String(", "));
-}
 
 } // namespace
 
@@ -173,6 +166,7 @@ QString IncludeList::showPage(const QString &nav, int limit)
     if (m_model) {
         if (m_view)
             m_view->setSortingEnabled(false);
+        PagedQueryModel::setFirstRowNumber(m_model, m_offset + 1);
         m_dBHelper->executeSQLModelQuery(
             QStringLiteral("SELECT \"key\", %1, \"Freq\" FROM %2 ORDER BY \"Freq\" DESC LIMIT %3 OFFSET %4")
                 .arg(quotedColumn(), SqlConnection::quote(m_tableName))
@@ -185,18 +179,11 @@ QString IncludeList::showPage(const QString &nav, int limit)
     return m_rowsTotal == 0 ? QStringLiteral("0") : QString::number(m_offset + 1);
 }
 
-void IncludeList::output(const QString &filterTable, const QStringList &columns, bool clearTable)
+void IncludeList::output(const QString &filterTable, bool clearTable)
 {
-    const QString tempResults = SqlConnection::quote(m_dBHelper->tempResults());
     if (clearTable)
-        m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(tempResults));
-    // IN on the keys: an input row goes once, however many of its list items are listed.
-    m_dBHelper->executeQuery(
-        QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (SELECT \"key\" FROM %4 WHERE %5 IN "
-                       "(SELECT %5 FROM %6))")
-            .arg(tempResults, quotedList(columns), SqlConnection::quote(m_dBHelper->inputTable()),
-                 SqlConnection::quote(filterTable), quotedColumn(), SqlConnection::quote(m_tableName)));
-    sqlite3 *db = SqlConnection::handle(m_dBHelper->database());
-    if (db && sqlite3_get_autocommit(db) == 0)
-        m_dBHelper->executeQuery(QStringLiteral("commit"));
+        m_dBHelper->clearTempResults();
+    m_dBHelper->appendToTempResults(QStringLiteral("SELECT \"key\" FROM %1 WHERE %2 IN (SELECT %2 FROM %3)")
+                                        .arg(SqlConnection::quote(filterTable), quotedColumn(),
+                                             SqlConnection::quote(m_tableName)));
 }

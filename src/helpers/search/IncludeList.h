@@ -39,9 +39,9 @@ public:
     /// Loads one page ("first", "previous", "next"; anything else keeps the offset) and returns its
     /// label: "0" for an empty list, else the offset plus 1, even past the last row.
     QString showPage(const QString &nav, int limit);
-    /// Appends to `tempResults`, once each, the input rows that `filterTable` kept with a listed
-    /// value; `columns` are those of `input`, `key` first. Empties `tempResults` first when `clearTable`.
-    void output(const QString &filterTable, const QStringList &columns, bool clearTable);
+    /// Appends to `tempResults`, once each and as loaded, the input rows that `filterTable` kept
+    /// with a listed value. Empties `tempResults` first when `clearTable`.
+    void output(const QString &filterTable, bool clearTable);
 
     /// The include table.
     QString tableName() const { return m_tableName; }

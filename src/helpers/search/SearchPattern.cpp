@@ -4,6 +4,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <QVector>
+
 namespace {
 
 // JIT code runs on this stack; a user's expression with deep backtracking needs more than the
@@ -47,13 +49,18 @@ ThreadMatchState &threadMatchState()
     return state;
 }
 
-QString compileErrorText(int code, PCRE2_SIZE offset)
+// The engine's reason and where it found the fault, in characters of the pattern as typed (the
+// engine counts UTF-8 bytes).
+QString compileErrorText(int code, PCRE2_SIZE offset, const QByteArray &utf8)
 {
     PCRE2_UCHAR buffer[256];
     const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
     const QString message = length > 0 ? QString::fromUtf8(reinterpret_cast<const char *>(buffer), length)
                                        : QStringLiteral("error %1").arg(code);
-    return QStringLiteral("%1 at offset %2").arg(message).arg(offset);
+    const int before = QString::fromUtf8(utf8.left(int(qMin<PCRE2_SIZE>(offset, PCRE2_SIZE(utf8.size()))))).toUcs4().size();
+    if (before == 0)
+        return QStringLiteral("%1, at the start of the expression").arg(message);
+    return QStringLiteral("%1, after character %2 of the expression").arg(message).arg(before);
 }
 
 } // namespace
@@ -75,7 +82,7 @@ SearchPattern SearchPattern::compile(const QString &pattern, bool caseInsensitiv
                                      options, &errorCode, &errorOffset, nullptr);
     if (!code) {
         if (errorString)
-            *errorString = compileErrorText(errorCode, errorOffset);
+            *errorString = compileErrorText(errorCode, errorOffset, utf8);
         return result;
     }
     // Without JIT the interpreter still gives the same answers, only slower.

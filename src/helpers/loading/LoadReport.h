@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+/// What a load left out: the records each file lost, counted by kind, the first few places where
+/// they were, and the files that could not be read at all. The insert loop fills it as it goes and
+/// hands it to the window at the end of the load, which tells the user.
+class LoadReport
+{
+public:
+    enum class Kind {
+        Unreadable,       ///< the reader could not parse the record
+        NotUtf8,          ///< the record's text is not valid UTF-8
+        WrongColumnCount, ///< the record has another number of cells than its file's header
+        Rejected          ///< the database refused the record
+    };
+    static constexpr int KindCount = 4;
+    /// How many places the warning names.
+    static constexpr int ShownPositions = 5;
+
+    struct FileCounts {
+        QString file;
+        std::array<qint64, KindCount> counts{};
+        qint64 total() const;
+    };
+    struct Position {
+        QString file;
+        qint64 number = 0; ///< 1-based line, row or document; 0 when unknown
+    };
+
+    /// What a position counts in the loaded format: "line", "row" or "document".
+    void setPositionName(const QString &name) { m_positionName = name; }
+    /// Counts one record of `file` left out, found at `position`.
+    void leftOut(const QString &file, Kind kind, qint64 position);
+    /// Notes a file that could not be read (whole or from some point on), with the reason.
+    void fileFailed(const QString &file, const QString &reason);
+    void setStoredRows(qint64 rows) { m_storedRows = rows; }
+
+    qint64 storedRows() const { return m_storedRows; }
+    /// Records left out, all files and kinds together.
+    qint64 leftOutCount() const;
+    /// Records of `file` left out for `kind`.
+    qint64 leftOutCount(const QString &file, Kind kind) const;
+    const QList<FileCounts> &files() const { return m_files; }
+    const QList<Position> &firstPositions() const { return m_positions; }
+    /// "file name (reason)" for each file that could not be read.
+    const QStringList &failures() const { return m_failures; }
+
+    /// The warning for the user: the count, each file's counts by kind and the first places;
+    /// empty when nothing was left out.
+    QString warningText() const;
+    /// The status line: "N rows loaded, M left out".
+    QString statusText() const;
+
+private:
+    QString m_positionName = QStringLiteral("line");
+    QList<FileCounts> m_files;
+    QList<Position> m_positions;
+    QStringList m_failures;
+    qint64 m_storedRows = 0;
+};
+
+Q_DECLARE_METATYPE(LoadReport)

@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Apply of the filter chain in the core: groups over a column of list cells count each panel once
+// per row, and `filtered` holds the input rows as loaded.
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include "WorkingDatabaseFixture.h"
+#include "database/DBHelper.h"
+#include "loading/WorkThreadLoadData.h"
+#include "search/FilterChain.h"
+#include "search/FilterFactory.h"
+#include "search/RegexSearches.h"
+
+namespace {
+
+// key 1: German, both tags; 2: French, one tag twice; 3 and 5: English with a tag; 4: English, sport.
+const QByteArray kPosts = "hashtags,lang,retweets\n"
+                          "\"[\"\"climate\"\",\"\"vaccine\"\"]\",de,3\n"
+                          "\"[\"\"climate\"\",\"\"climate\"\"]\",fr,1\n"
+                          "\"[\"\"climate\"\",\"\"sport\"\"]\",en,5\n"
+                          "\"[\"\"sport\"\"]\",en,2\n"
+                          "\"[\"\"vaccine\"\"]\",en,7\n";
+
+} // namespace
+
+class TestFilterChainApply : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<WorkingDatabaseFixture> m_work;
+    std::vector<std::unique_ptr<FilterFactory>> m_factories;
+
+    // One panel from "F column=terms" or "S column=terms" (a text search with OR logic), or with
+    // "#min..max" in place of "=terms" a count search.
+    FilterChainStep panel(const QString &spec)
+    {
+        const bool opens = spec.startsWith(QLatin1Char('F'));
+        const QString rest = spec.mid(2);
+        const bool count = rest.contains(QLatin1Char('#'));
+        const QString column = rest.section(count ? QLatin1Char('#') : QLatin1Char('='), 0, 0);
+        const QString terms = rest.section(count ? QLatin1Char('#') : QLatin1Char('='), 1);
+        auto factory = std::make_unique<FilterFactory>(m_work->db(), column);
+        if (!factory->create_unique_table(false))
+            qFatal("no filter table");
+        if (count) {
+            factory->populate_filter_table_with_count(terms.section(QStringLiteral(".."), 0, 0).toLongLong(),
+                                                      terms.section(QStringLiteral(".."), 1).toLongLong(), false);
+        } else {
+            RegexSearches builder;
+            builder.setSearchParameters(false, false, false, terms);
+            if (!builder.createRegexSearchStrings())
+                qFatal("bad search");
+            factory->populate_filter_table(builder.regexSearchPatterns(), builder.regexSearchType(),
+                                           QStringLiteral("OR"), false);
+        }
+        FilterFactory *f = factory.get();
+        m_factories.push_back(std::move(factory));
+        return FilterChainStep{opens, [f] { f->output_results(); }};
+    }
+
+    QList<int> keys(QSqlQuery query)
+    {
+        QList<int> found;
+        while (query.next())
+            found << query.value(0).toInt();
+        return found;
+    }
+
+    // Every row of `filtered` against the input row of its key, all columns.
+    void verifyFilteredRowsAreAsLoaded()
+    {
+        QSqlQuery f = m_work->db()->executeQuery(QStringLiteral("SELECT * FROM \"filtered\" ORDER BY \"key\""));
+        while (f.next()) {
+            QSqlQuery i = m_work->db()->executeQuery(QStringLiteral("SELECT * FROM \"input\" WHERE \"key\" = ?"),
+                                                     {f.value(0)});
+            QVERIFY(i.next());
+            for (int c = 0; c < f.record().count(); ++c) {
+                QCOMPARE(f.value(c).userType(), i.value(c).userType());
+                QCOMPARE(f.value(c), i.value(c));
+            }
+        }
+    }
+
+private slots:
+    void init()
+    {
+        m_work = std::make_unique<WorkingDatabaseFixture>();
+        const QString file = m_work->writeFile(QStringLiteral("posts.csv"), kPosts);
+        WorkThreadLoadData load(m_work->db(), {file},
+                                {QStringLiteral("hashtags"), QStringLiteral("lang"), QStringLiteral("retweets")},
+                                QStringLiteral("csv"));
+        load.start();
+        load.wait();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_work->db()->getTotalInputRows(), qint64(5));
+    }
+
+    void cleanup()
+    {
+        m_factories.clear();
+        m_work.reset();
+    }
+
+    void groupsCountEachPanelOncePerRow_data()
+    {
+        QTest::addColumn<QStringList>("chain");
+        QTest::addColumn<QList<int>>("filtered");
+        QTest::addColumn<QList<int>>("firstGroupRows");
+
+        QTest::newRow("two items kept beside a SubFilter that fails")
+            << QStringList{"F hashtags=climate, vaccine", "S lang=en"} << QList<int>{3, 5} << QList<int>{3, 5};
+        QTest::newRow("an item kept twice")
+            << QStringList{"F hashtags=climate", "S lang=en"} << QList<int>{3} << QList<int>{3};
+        QTest::newRow("three panels in one group, one of them a count")
+            << QStringList{"F hashtags=climate, vaccine", "S lang=en", "S retweets#1..5"} << QList<int>{3}
+            << QList<int>{3};
+        QTest::newRow("two groups unite")
+            << QStringList{"F hashtags=sport", "S lang=en", "F lang=de"} << QList<int>{1, 3, 4} << QList<int>{3, 4};
+        QTest::newRow("a single panel")
+            << QStringList{"F hashtags=climate"} << QList<int>{1, 2, 3} << QList<int>{1, 2, 3};
+        QTest::newRow("a chain that begins with a SubFilter")
+            << QStringList{"S lang=en", "S hashtags=sport"} << QList<int>{3, 4} << QList<int>{3, 4};
+    }
+
+    void groupsCountEachPanelOncePerRow()
+    {
+        QFETCH(QStringList, chain);
+        QFETCH(QList<int>, filtered);
+        QFETCH(QList<int>, firstGroupRows);
+
+        QList<FilterChainStep> steps;
+        for (const QString &spec : std::as_const(chain))
+            steps << panel(spec);
+        FilterChain apply(m_work->db());
+        QCOMPARE(apply.apply(steps), std::optional<qint64>(filtered.size()));
+        QCOMPARE(keys(m_work->db()->executeQuery(QStringLiteral("SELECT \"key\" FROM \"filtered\" ORDER BY \"key\""))),
+                 filtered);
+        verifyFilteredRowsAreAsLoaded();
+
+        // An export's rows of the first group, through the same rule.
+        QList<FilterChainStep> group{steps.first()};
+        for (int i = 1; i < steps.size() && !steps.at(i).opensGroup; ++i)
+            group << steps.at(i);
+        QSqlQuery rows = apply.groupRows(group, {QStringLiteral("key"), QStringLiteral("hashtags")});
+        QCOMPARE(keys(rows), firstGroupRows);
+    }
+
+    void aListColumnInFilteredHoldsTheWholeList()
+    {
+        FilterChain apply(m_work->db());
+        apply.apply({panel("F hashtags=sport"), panel("S retweets#5..5")});
+        QSqlQuery f = m_work->db()->executeQuery(QStringLiteral("SELECT \"key\", \"hashtags\", \"retweets\" FROM \"filtered\""));
+        QVERIFY(f.next());
+        QCOMPARE(f.value(0).toInt(), 3);
+        QCOMPARE(f.value(1).toString(), QStringLiteral(R"(["climate","sport"])"));
+        QCOMPARE(f.value(2).userType(), int(QMetaType::QString));
+        QCOMPARE(f.value(2).toString(), QStringLiteral("5"));
+        QVERIFY(!f.next());
+    }
+
+    void anEmptyChainChangesNothing()
+    {
+        FilterChain apply(m_work->db());
+        apply.apply({panel("F lang=en")});
+        QCOMPARE(apply.apply({}), std::optional<qint64>());
+        QCOMPARE(m_work->db()->getTotalFilteredRows(), qint64(3));
+    }
+
+    void cleaningFollowsTheGroups()
+    {
+        m_work->fillInput({QStringLiteral("full_text")}, {{QStringLiteral("a #tag b")}, {QStringLiteral("c")}});
+        FilterChain apply(m_work->db());
+        QCOMPARE(apply.apply({panel("F full_text=tag")}, FilterCleaning{true, false, false}), std::optional<qint64>(1));
+        QSqlQuery f = m_work->db()->executeQuery(QStringLiteral("SELECT \"full_text\" FROM \"filtered\""));
+        QVERIFY(f.next());
+        QCOMPARE(f.value(0).toString(), QStringLiteral("a  b"));
+    }
+
+    void percentageIsTruncated_data()
+    {
+        QTest::addColumn<qint64>("kept");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("1 of 3") << qint64(1) << qint64(3) << 33;
+        QTest::newRow("29 of 100, just below 29") << qint64(29) << qint64(100) << 28;
+        QTest::newRow("empty input") << qint64(0) << qint64(0) << 0;
+    }
+
+    void percentageIsTruncated()
+    {
+        QFETCH(qint64, kept);
+        QFETCH(qint64, total);
+        QFETCH(int, percent);
+        QCOMPARE(FilterChain::filteredPercentage(kept, total), percent);
+    }
+};
+
+QTEST_MAIN(TestFilterChainApply)
+#include "tst_FilterChainApply.moc"
