@@ -20,8 +20,6 @@
 #include "search/RegexSearches.h"
 #include "database/SqlConnection.h"
 
-namespace {
-
 std::unique_ptr<DBHelper> openLoaded(const BenchArgs &args)
 {
     auto helper = std::make_unique<DBHelper>(args.db, QStringLiteral("Tavrick"));
@@ -31,6 +29,8 @@ std::unique_ptr<DBHelper> openLoaded(const BenchArgs &args)
     helper->getTotalInputRows();
     return helper;
 }
+
+namespace {
 
 double secondsOf(const std::function<void()> &job)
 {

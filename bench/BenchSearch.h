@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <memory>
+
 struct BenchArgs;
+class DBHelper;
 
 // The filter searches on a loaded working database (--db PATH, the filter column --column C), each
 // one real population of a filter table, headless. Each prints, last,
 // kept=N distinct=D seconds=S rows_per_s=R (rows: the input rows). With --reference 1 a search also
 // times, before that line, the floor of its job: every input row read and the kept rows inserted
 // into another table ("reference=read-insert-kept ...").
+
+/// The loaded working database at --db, with the three table names set and the input counted.
+std::unique_ptr<DBHelper> openLoaded(const BenchArgs &args);
 
 /// search [--search TEXT] [--words] [--case] [--regex] [--logic OR|AND|NOT] [--reset]: the text search.
 int searchCommand(const BenchArgs &args);

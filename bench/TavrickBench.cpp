@@ -8,6 +8,9 @@
 //   tavrick-bench collect --api-base URL --stream-base URL ...         (one collector worker, BenchCollect.h)
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
+//   tavrick-bench timeseries --db PATH --column C --rule NU OUT   (see BenchTimeSeries.h)
+//   tavrick-bench geo --db PATH --column C --lat LAT --lon LON [--label L] [--name F] OUT
+//                                                      (the map export of one group, see BenchGeo.h)
 //   tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...
 //                                                      (the searches of a chain, then Apply)
 //
@@ -29,7 +32,9 @@
 #include "BenchArgs.h"
 #include "BenchCollect.h"
 #include "BenchExport.h"
+#include "BenchGeo.h"
 #include "BenchSearch.h"
+#include "BenchTimeSeries.h"
 #include "BsonRowReader.h"
 #include "CsvReader.h"
 #include "database/DBHelper.h"
@@ -219,6 +224,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("search-date"), searchDateCommand},
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
+        {QStringLiteral("timeseries"), timeseriesCommand},
+        {QStringLiteral("geo"), geoCommand},
         {QStringLiteral("chain"), chainCommand},
         {QStringLiteral("collect"), collectCommand},
     };

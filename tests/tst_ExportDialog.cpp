@@ -2,6 +2,7 @@
 // The pair list picker and the data export dialog built on it.
 #include "database/DBHelper.h"
 #include "ExportData.h"
+#include "MessageBoxCatcher.h"
 #include "WidgetPairList.h"
 
 #include <QApplication>
@@ -63,27 +64,6 @@ void runSteps(WidgetPairList &pair, const QStringList &steps)
         }
     }
 }
-
-// The title and text of every message box shown while it runs, each closed at once.
-class MessageBoxCatcher : public QObject
-{
-public:
-    MessageBoxCatcher()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                m_seen << box->windowTitle() + QStringLiteral(": ") + box->text();
-                box->close();
-            }
-        });
-        m_timer.start(10);
-    }
-    QStringList seen() const { return m_seen; }
-
-private:
-    QTimer m_timer;
-    QStringList m_seen;
-};
 
 struct ChooserCall {
     QString caption;

@@ -27,6 +27,8 @@
 #include "FlowLayout.h"
 #include "PagingLabels.h"
 #include "ExportData.h"
+#include "ExportTimeSeries.h"
+#include "ExportGeo.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "FilterWidget.h"
@@ -668,6 +670,25 @@ void MainWindow::exportData()
         m_exportDataDialog = new ExportData(m_dBHelper, m_tarFilesCwd, this);
     m_exportDataDialog->setModal(true);
     m_exportDataDialog->show();
+}
+
+void MainWindow::exportTimeSeries()
+{
+    if (!m_exportTimeSeriesDialog)
+        m_exportTimeSeriesDialog = new ExportTimeSeries(m_dBHelper, ui->toolBox, QString(), this);
+    qobject_cast<ExportTimeSeries *>(m_exportTimeSeriesDialog.data())->populateFilterColumns();
+    m_exportTimeSeriesDialog->setModal(true);
+    m_exportTimeSeriesDialog->show();
+}
+
+void MainWindow::exportGeo()
+{
+    if (!m_exportGeoDialog)
+        m_exportGeoDialog = new ExportGeo(m_dBHelper, ui->toolBox, QString(), this);
+    auto *dialog = static_cast<ExportGeo *>(m_exportGeoDialog.data());
+    dialog->populateFilterColumns();
+    dialog->setModal(true);
+    dialog->show();
 }
 
 void MainWindow::openHelpDocument(const QString &name)

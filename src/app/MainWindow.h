@@ -70,10 +70,13 @@ public slots:
     void helpAbout();
     /// Shows the data export dialog, made on first use after a reset.
     void exportData();
+    /// Shows the time-series export dialog, made on first use after a reset, with its filter
+    /// choices refreshed from the chain.
+    void exportTimeSeries();
     // The other exports and the collector are added with their dialogs.
-    void exportTimeSeries() {}
     void exportGraph() {}
-    void exportGeo() {}
+    /// Shows the map export dialog, made on first use after a reset, its choices refreshed.
+    void exportGeo();
     /// Shows the collector dialog, made on first use after a reset and kept while it is hidden.
     void collectTwitterData();
     /// Adds the first filter panel after a load or import.

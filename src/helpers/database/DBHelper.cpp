@@ -29,6 +29,10 @@
 #include "database/PagedSortProxy.h"
 #include "database/RecordInserter.h"
 #include "database/SqlConnection.h"
+#include "database/SqliteRowCursor.h"
+#include "dates/DateTimeCell.h"
+#include "exports/TimeSeries.h"
+#include "exports/GeoPointRows.h"
 #include "loading/StepTracker.h"
 #include "ThreadedRowReader.h"
 
@@ -213,6 +217,48 @@ QStringList DBHelper::getInputTableColumns()
             columns << name;
     }
     return columns;
+}
+
+std::optional<ParsedDateTime> DBHelper::getDateTimeStartValue(const QString &column)
+{
+    return dateTimeAtEnd(column, false);
+}
+
+std::optional<ParsedDateTime> DBHelper::getDateTimeEndValue(const QString &column)
+{
+    return dateTimeAtEnd(column, true);
+}
+
+std::optional<ParsedDateTime> DBHelper::dateTimeAtEnd(const QString &column, bool last)
+{
+    const QString input = SqlConnection::quote(m_inputTable);
+    const QString statement = QStringLiteral("SELECT %1.%2 FROM %1 ORDER BY %1.\"key\" %3 LIMIT 1")
+                                  .arg(input, SqlConnection::quote(column), last ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+    SqliteRowCursor cursor(SqlConnection::handle(database()), statement);
+    CellRow row;
+    ParsedDateTime value;
+    if (!cursor.next(row)) {
+        if (cursor.hasError())
+            Console::line(QStringLiteral("%1\nSQL error executeQuery from %2").arg(cursor.errorString(), statement));
+        return std::nullopt;
+    }
+    if (DateTimeCell::read(row[0], DateTimeParser(), value) != DateTimeCell::Kind::Value)
+        return std::nullopt;
+    return value;
+}
+
+TimeSeries DBHelper::getTimeSeries(const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
+                                   const QString &rule)
+{
+    const std::optional<SamplingRule> sampling = SamplingRule::parse(rule);
+    if (!sampling) {
+        TimeSeries failed;
+        failed.status = TimeSeries::Status::Failed;
+        failed.message = QStringLiteral("Unknown sampling rule %1").arg(rule);
+        Console::line(failed.message);
+        return failed;
+    }
+    return TimeSeries::compute(*this, groups, column, *sampling);
 }
 
 QString DBHelper::showInputTableView(const QString &nav, int limit)
@@ -715,4 +761,10 @@ int DBHelper::executeSQLModelQuery(const QString &statement, QSqlQueryModel *mod
     while (model->canFetchMore())
         model->fetchMore();
     return model->rowCount();
+}
+
+std::unique_ptr<GeoPointRows> DBHelper::getGeo(const std::vector<std::function<void()>> &outputs, const QString &lat,
+                                               const QString &lon, const QString &label)
+{
+    return std::make_unique<GeoPointRows>(*this, outputs, lat, lon, label);
 }

@@ -9,13 +9,20 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "dates/ParsedDateTime.h"
+#include "exports/FilterGroupRows.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "loading/LoadReport.h"
 
+class GeoPointRows;
 class RowReader;
+struct TimeSeries;
 
 class QSqlQueryModel;
 class QTableView;
@@ -98,6 +105,16 @@ public:
     /// (any input columns and "key", in the order given). A forward-only cursor.
     QSqlQuery getGroupRows(int n, const QStringList &columns);
 
+    /// The value of `column` in the `input` row with the smallest key, read as a date-time (text
+    /// through the parser, a number as nanoseconds after 1970); none when it is empty or unreadable.
+    std::optional<ParsedDateTime> getDateTimeStartValue(const QString &column);
+    /// The same for the `input` row with the greatest key.
+    std::optional<ParsedDateTime> getDateTimeEndValue(const QString &column);
+    /// The counts per time bin of `column` over the rows of each filter group (its panels'
+    /// outputs), on common bins, by the rule `rule` ("1D", "5H", ...). See TimeSeries.
+    TimeSeries getTimeSeries(const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
+                             const QString &rule);
+
     /// Cleans the text columns of `filtered` ("text" or "tweet" in the name).
     void cleanFilteredTable(bool hashtags, bool urls, bool handles);
     /// Removes hashtags, web addresses and handles from a text value; other values pass unchanged.
@@ -139,6 +156,12 @@ public:
     /// True when `path` is an SQLite database file that holds a table `input`.
     static bool isImportableDatabase(const QString &path);
 
+    /// The map export's points of one filter group (the outputs of its panels, in chain order): a
+    /// forward-only cursor over the group's rows in key order with the latitude, longitude and
+    /// label (`label` empty: the empty text) cells and the key.
+    std::unique_ptr<GeoPointRows> getGeo(const std::vector<std::function<void()>> &outputs, const QString &lat,
+                                         const QString &lon, const QString &label);
+
 signals:
     void signalProgress(double percent);
     void signalTotalRows(qint64 total);
@@ -173,6 +196,7 @@ private:
     bool createTable(const QString &table, const QString &keyDeclaration, const QString &connection);
     QString showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit);
     bool tableExists(const QString &table);
+    std::optional<ParsedDateTime> dateTimeAtEnd(const QString &column, bool last);
     qint64 countRows(const QString &table, qint64 storedTotal);
     void cleanColumn(const QString &column, bool hashtags, bool urls, bool handles);
     void commitOpenTransaction();

@@ -20,6 +20,12 @@ SqliteRowCursor::SqliteRowCursor(sqlite3 *db, const QString &statement)
     m_columns = sqlite3_column_count(m_statement);
 }
 
+void SqliteRowCursor::bindInteger(int index, qint64 value)
+{
+    if (m_statement && sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK)
+        m_errorString = QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
 SqliteRowCursor::~SqliteRowCursor()
 {
     sqlite3_finalize(m_statement);

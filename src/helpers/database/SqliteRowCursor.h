@@ -22,6 +22,8 @@ public:
 
     /// True when the statement was prepared.
     bool isValid() const { return m_statement != nullptr; }
+    /// Binds an integer to the 1-based parameter `index`; call before the first next().
+    void bindInteger(int index, qint64 value);
     /// The number of result columns (0 for an invalid statement).
     int columnCount() const { return m_columns; }
     /// Reads the next row into `row`, one cell per column; the cells' text buffers are reused, so

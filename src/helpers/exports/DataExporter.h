@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "exports/ExportResult.h"
+#include "exports/TableFileWriter.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -20,16 +23,7 @@ public:
     enum class Format { Text, Rows, Tsv, Csv, Jsonl, Xlsx, Xls };
 
     /// What an export did.
-    struct Result {
-        bool ok = false;
-        QString message;         ///< the user's message when the file could not be written
-        qint64 rowsWritten = 0;  ///< data rows in the file
-        qint64 refusedRows = 0;  ///< data rows a workbook could not hold, left out
-        qint64 refusedCells = 0; ///< single cells a workbook could not hold, left out
-
-        /// One sentence saying how many rows and cells were left out; empty when none was.
-        QString refusalText() const;
-    };
+    using Result = ExportResult;
 
     /// An exporter reading `table` through the connection `db` (used on the thread that owns it).
     explicit DataExporter(const QSqlDatabase &db, const QString &table = QStringLiteral("filtered"));
@@ -48,8 +42,7 @@ private:
     QString selectStatement(const QStringList &columns) const;
     std::unique_ptr<SqliteRowCursor> readRows(const QStringList &columns) const;
     Result writeTextFile(const QStringList &columns, const QString &path, Format format) const;
-    Result writeXlsx(const QStringList &columns, const QString &path) const;
-    Result writeXls(const QStringList &columns, const QString &path) const;
+    Result writeTable(const QStringList &columns, const QString &path, TableFileWriter::Format format) const;
 
     QSqlDatabase m_db;
     QString m_table;

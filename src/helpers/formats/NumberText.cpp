@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NumberText.h"
 
+#include "CellValue.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -119,4 +121,21 @@ QString integerQText(qint64 value)
     char buf[24];
     const auto res = std::to_chars(buf, buf + sizeof buf, value);
     return QString::fromLatin1(buf, int(res.ptr - buf));
+}
+
+void appendCellText(std::string &out, const CellValue &value)
+{
+    switch (value.kind) {
+    case CellValue::Kind::Null: break;
+    case CellValue::Kind::Integer: appendIntegerText(out, value.integer); break;
+    case CellValue::Kind::Real: appendRealText(out, value.real); break;
+    case CellValue::Kind::Text: out.append(value.text); break;
+    }
+}
+
+std::string cellText(const CellValue &value)
+{
+    std::string out;
+    appendCellText(out, value);
+    return out;
 }

@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct CellValue;
+
 // The one text form of numbers, used wherever a number becomes text (JSON text of lists, BSON values,
 // search value tests, exports, labels), so that the same value always reads the same.
 //
@@ -31,3 +33,8 @@ void appendUnsignedText(std::string &out, quint64 value);
 std::string integerText(qint64 value);
 /// The decimal digits of a signed integer as a QString.
 QString integerQText(qint64 value);
+
+/// Appends the text form of a cell: a number as above, text as it is, NULL as nothing.
+void appendCellText(std::string &out, const CellValue &value);
+/// The text form of a cell.
+std::string cellText(const CellValue &value);

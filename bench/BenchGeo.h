@@ -1,0 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+struct BenchArgs;
+
+/// geo --db PATH --column C --lat LAT --lon LON [--label L] [--name F] OUT: the map export of one
+/// filter group, a text panel on C with an empty search (every row whose C is not NULL) named F,
+/// into OUT in the form of its extension (.tsv, .csv, .xlsx, .xls, .geojson) through the real
+/// writers. Times the group's rows and the file; prints, last, points=N seconds=S.
+int geoCommand(const BenchArgs &args);

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ExportGeo.h"
+
+#include "ui_ExportGeo.h"
+
+#include "Console.h"
+#include "FileIOGUI.h"
+#include "GetBaseNames.h"
+#include "Global.h"
+#include "MapWindow.h"
+#include "WidgetPairList.h"
+#include "database/DBHelper.h"
+#include "exports/DataExporter.h"
+#include "exports/GeoExporter.h"
+#include "exports/GeoMarkerScript.h"
+#include "exports/GeoPointRows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+const QStringList kExportFilters{
+    QStringLiteral("TSV (tab delimited) (*.tsv)"),
+    QStringLiteral("CSV (comma delimited) (*.csv)"),
+    QStringLiteral("Excel Workbook (*.xlsx)"),
+    QStringLiteral("Excel Workbook (*.xls)"),
+    QStringLiteral("GeoJSON (*.geojson)"),
+};
+
+// The wait cursor while groups are recomputed and points handed over or written.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+ExportGeo::ExportGeo(DBHelper *dbHelper, QToolBox *toolBox, const QString &exportFolder, QWidget *parent)
+    : QDialog(parent),
+      ui(std::make_unique<Ui::ExportGeo>()),
+      m_dbHelper(dbHelper),
+      m_choices(toolBox),
+      m_exportFolder(exportFolder.isEmpty() ? QDir::homePath() : exportFolder),
+      m_mapPagePath(GetBaseNames().get_resource_path(QStringLiteral("map.html"))),
+      m_saveFileChooser(FileIOGUI::saveFileWithFilters)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    ui->widgetPairListFilters->labelIn()->setText(QStringLiteral("Filter Choices"));
+    ui->widgetPairListFilters->labelOut()->setText(QStringLiteral("Exported Filters"));
+    if (Global::ExportGeo::radioButtonShowLabels)
+        ui->radioButtonShowLabels->setChecked(true);
+    else
+        ui->radioButtonHideLabels->setChecked(true);
+    populateFilterColumns();
+
+    // Connected only now, so that filling the selectors does not overwrite the remembered settings.
+    for (QComboBox *selector : {ui->comboBoxLat, ui->comboBoxLon, ui->comboBoxLab})
+        connect(selector, qOverload<int>(&QComboBox::currentIndexChanged), this, &ExportGeo::update_settings);
+    connect(ui->radioButtonShowLabels, &QRadioButton::toggled, this, &ExportGeo::update_settings);
+    connect(ui->pushButtonClearFilters, &QPushButton::clicked, ui->widgetPairListFilters, &WidgetPairList::clearOut);
+    connect(ui->pushButtonPreview, &QPushButton::clicked, this, &ExportGeo::previewGeo);
+    connect(ui->buttonBox->button(QDialogButtonBox::Save), &QPushButton::clicked, this, &ExportGeo::generateSaveData);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+ExportGeo::~ExportGeo() = default;
+
+MapWindow *ExportGeo::mapWindow() const
+{
+    return m_mapWindow;
+}
+
+void ExportGeo::fillColumnSelector(QComboBox *selector, const QStringList &columns, int index)
+{
+    selector->clear();
+    selector->addItem(QString());
+    selector->addItems(columns);
+    // An index beyond the list leaves no current entry, which counts as empty.
+    selector->setCurrentIndex(index < selector->count() ? index : -1);
+}
+
+void ExportGeo::populateFilterColumns()
+{
+    const QStringList columns = m_dbHelper->getInputTableColumns();
+    const QList<int> &remembered = Global::ExportGeo::currentIndexes;
+    const QList<QComboBox *> selectors{ui->comboBoxLat, ui->comboBoxLon, ui->comboBoxLab};
+    for (int i = 0; i < selectors.size(); ++i) {
+        const QSignalBlocker blocker(selectors[i]);
+        fillColumnSelector(selectors[i], columns, remembered.value(i, 1));
+    }
+    m_choices.populateFilterColumns(ui->widgetPairListFilters);
+}
+
+QString ExportGeo::chosenColumn(const QComboBox *selector)
+{
+    return selector->currentIndex() > 0 ? selector->currentText() : QString();
+}
+
+void ExportGeo::update_settings()
+{
+    Global::ExportGeo::currentIndexes = {ui->comboBoxLat->currentIndex(), ui->comboBoxLon->currentIndex(),
+                                         ui->comboBoxLab->currentIndex()};
+    Global::ExportGeo::radioButtonShowLabels = ui->radioButtonShowLabels->isChecked();
+    Global::ExportGeo::radioButtonHideLabels = ui->radioButtonHideLabels->isChecked();
+}
+
+bool ExportGeo::validateSelection()
+{
+    if (chosenColumn(ui->comboBoxLat).isEmpty()) {
+        warn(this, QStringLiteral("No latitude column(s) selected"));
+        return false;
+    }
+    if (chosenColumn(ui->comboBoxLon).isEmpty()) {
+        warn(this, QStringLiteral("No longitude column(s) selected"));
+        return false;
+    }
+    if (ui->widgetPairListFilters->getOutValues().isEmpty()) {
+        warn(this, QStringLiteral("No filter column(s) selected"));
+        return false;
+    }
+    return true;
+}
+
+void ExportGeo::previewGeo()
+{
+    if (!validateSelection())
+        return;
+    m_previewFilters = ui->widgetPairListFilters->getOutValues();
+    m_mapWindow = new MapWindow(this);
+    connect(m_mapWindow, &MapWindow::signalLoadFinished, this, &ExportGeo::loadFinished);
+    connect(m_mapWindow->saveButton(), &QPushButton::clicked, this, &ExportGeo::saveMap);
+    m_mapWindow->load(m_mapPagePath);
+    m_mapWindow->show();
+}
+
+void ExportGeo::loadFinished(bool ok)
+{
+    Q_UNUSED(ok) // a page that failed still gets its calls: what it shows is its own affair
+    MapWindow *window = m_mapWindow;
+    if (!window)
+        return;
+    disconnect(window, &MapWindow::signalLoadFinished, this, &ExportGeo::loadFinished);
+    const WaitCursor wait;
+    const QString lat = chosenColumn(ui->comboBoxLat);
+    const QString lon = chosenColumn(ui->comboBoxLon);
+    const QString label = chosenColumn(ui->comboBoxLab);
+    const bool show = Global::ExportGeo::radioButtonShowLabels;
+    GeoMarkerScript script([window](const QString &run) { window->runScript(run); });
+    GeoPoint point;
+    for (const QString &filter : std::as_const(m_previewFilters)) {
+        const std::unique_ptr<GeoPointRows> rows = m_dbHelper->getGeo(m_choices.groupOutputs(filter), lat, lon, label);
+        while (rows->next(point))
+            script.addMarker(point, show);
+        script.fitBounds();
+    }
+    script.flush();
+    Console::line(script.summary());
+}
+
+void ExportGeo::saveMap()
+{
+    MapWindow *window = m_mapWindow;
+    if (!window)
+        return;
+    const QString path = m_saveFileChooser(window, QStringLiteral("Save File"),
+                                           QDir(QDir::homePath()).filePath(QStringLiteral("tavrick_map")),
+                                           FileIOGUI(QStringLiteral("png")).nameFilter());
+    if (path.isEmpty())
+        return;
+    // The image is PNG whatever the name says; a write that fails is said, not passed over.
+    if (!window->saveImage(path))
+        warn(window, QStringLiteral("The map image could not be saved."));
+}
+
+void ExportGeo::generateSaveData()
+{
+    if (!validateSelection())
+        return;
+    m_savePath = chooseExportPath(m_saveFileChooser, this, QStringLiteral("Export geopositional data"), m_exportFolder,
+                                  QStringLiteral("tavrick_geo"), kExportFilters);
+    if (m_savePath.isEmpty())
+        return;
+    outputExportValues(DataExporter::extensionOf(m_savePath));
+    accept();
+}
+
+void ExportGeo::outputExportValues(const QString &ext)
+{
+    ExportResult result;
+    {
+        const WaitCursor wait;
+        const QString lat = chosenColumn(ui->comboBoxLat);
+        const QString lon = chosenColumn(ui->comboBoxLon);
+        const QString label = chosenColumn(ui->comboBoxLab);
+        GeoExporter exporter(m_savePath, ext);
+        bool writing = exporter.open();
+        GeoPoint point;
+        for (const QString &filter : ui->widgetPairListFilters->getOutValues()) {
+            if (!writing)
+                break;
+            const std::string name = m_choices.getMainFilterNameIndex(filter).second.toStdString();
+            const std::unique_ptr<GeoPointRows> rows = m_dbHelper->getGeo(m_choices.groupOutputs(filter), lat, lon, label);
+            while (writing && rows->next(point))
+                writing = exporter.addPoint(name, point);
+        }
+        result = exporter.finish();
+    }
+    if (!result.ok)
+        warn(this, result.message);
+    else if (const QString refused = result.refusalText(); !refused.isEmpty())
+        warn(this, refused);
+}
+
+void ExportGeo::warn(QWidget *parent, const QString &text)
+{
+    QMessageBox::warning(parent, QStringLiteral("Warning"), text);
+}

@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ExportTimeSeries.h"
+
+#include "ui_ExportTimeSeries.h"
+
+#include "Global.h"
+#include "PlotWindow.h"
+#include "WidgetPairList.h"
+#include "database/DBHelper.h"
+#include "dates/TimeBins.h"
+#include "exports/DataExporter.h"
+#include "exports/TimeSeries.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolBox>
+
+namespace {
+
+const QStringList kFilters{
+    QStringLiteral("TSV (tab delimited) (*.tsv)"),
+    QStringLiteral("CSV (comma delimited) (*.csv)"),
+    QStringLiteral("Excel Workbook (*.xlsx)"),
+    QStringLiteral("Excel Workbook (*.xls)"),
+};
+
+void showWarningBox(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox::warning(parent, title, text);
+}
+
+} // namespace
+
+ExportTimeSeries::ExportTimeSeries(DBHelper *dbHelper, QToolBox *toolBox, const QString &exportFolder, QWidget *parent)
+    : QDialog(parent),
+      ui(std::make_unique<Ui::ExportTimeSeries>()),
+      m_dbHelper(dbHelper),
+      m_choices(toolBox),
+      m_exportFolder(exportFolder.isEmpty() ? QDir::homePath() : exportFolder),
+      m_saveFileChooser(platformSaveFileName)
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_messageSink = [this](const QString &title, const QString &text) { showWarningBox(this, title, text); };
+
+    ui->spinBoxSampleNumber->setValue(Global::ExportTimeSeries::spinBoxSampleNumber);
+    ui->comboBoxSampleUnit->setCurrentIndex(Global::ExportTimeSeries::comboBoxSampleUnit);
+    if (Global::ExportTimeSeries::radioButtonShowLabels)
+        ui->radioButtonShowLabels->setChecked(true);
+    else
+        ui->radioButtonHideLabels->setChecked(true);
+
+    ui->widgetPairListTime->setSingleSelection(true);
+    ui->widgetPairListTime->labelIn()->setText(QStringLiteral("Data Columns"));
+    ui->widgetPairListTime->labelOut()->setText(QStringLiteral("Exported Column"));
+    ui->widgetPairListTime->populate(m_dbHelper->getInputTableColumns());
+    ui->widgetPairListFilters->labelIn()->setText(QStringLiteral("Filter Choices"));
+    ui->widgetPairListFilters->labelOut()->setText(QStringLiteral("Exported Filters"));
+    populateFilterColumns();
+
+    connect(ui->spinBoxSampleNumber, qOverload<int>(&QSpinBox::valueChanged), this, &ExportTimeSeries::update_settings);
+    connect(ui->comboBoxSampleUnit, qOverload<int>(&QComboBox::currentIndexChanged), this, &ExportTimeSeries::update_settings);
+    connect(ui->radioButtonShowLabels, &QRadioButton::toggled, this, &ExportTimeSeries::update_settings);
+    connect(ui->pushButtonClearTime, &QPushButton::clicked, ui->widgetPairListTime, &WidgetPairList::clearOut);
+    connect(ui->pushButtonClearFilters, &QPushButton::clicked, ui->widgetPairListFilters, &WidgetPairList::clearOut);
+    connect(ui->pushButtonPreview, &QPushButton::clicked, this, &ExportTimeSeries::previewTimeSeries);
+    connect(ui->buttonBox->button(QDialogButtonBox::Save), &QPushButton::clicked, this, &ExportTimeSeries::generateSaveData);
+    connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+ExportTimeSeries::~ExportTimeSeries() = default;
+
+void ExportTimeSeries::update_settings()
+{
+    Global::ExportTimeSeries::spinBoxSampleNumber = ui->spinBoxSampleNumber->value();
+    Global::ExportTimeSeries::comboBoxSampleUnit = ui->comboBoxSampleUnit->currentIndex();
+    Global::ExportTimeSeries::radioButtonShowLabels = ui->radioButtonShowLabels->isChecked();
+    Global::ExportTimeSeries::radioButtonHideLabels = ui->radioButtonHideLabels->isChecked();
+}
+
+void ExportTimeSeries::populateFilterColumns()
+{
+    m_choices.populateFilterColumns(ui->widgetPairListFilters);
+}
+
+void ExportTimeSeries::updateFiltersOutList()
+{
+    FilterChoices::updateFiltersOutList(ui->widgetPairListFilters);
+}
+
+bool ExportTimeSeries::validateSelection()
+{
+    if (ui->widgetPairListTime->getOutValues().isEmpty()) {
+        warn(QStringLiteral("No date/time column selected"));
+        return false;
+    }
+    if (ui->widgetPairListFilters->getOutValues().isEmpty()) {
+        warn(QStringLiteral("No filter columns selected"));
+        return false;
+    }
+    return true;
+}
+
+bool ExportTimeSeries::validateDateTimeColumn(const std::optional<ParsedDateTime> &value)
+{
+    if (value)
+        return true;
+    warn(QStringLiteral("The selected date/time column does not contain valid data."));
+    return false;
+}
+
+bool ExportTimeSeries::setupTimeSeriesAnalysis()
+{
+    if (!validateSelection())
+        return false;
+    m_dateTimeColumn = ui->widgetPairListTime->getOutValues().constFirst();
+    if (!validateDateTimeColumn(m_dbHelper->getDateTimeStartValue(m_dateTimeColumn))
+        || !validateDateTimeColumn(m_dbHelper->getDateTimeEndValue(m_dateTimeColumn)))
+        return false;
+    const auto unit = SamplingUnit(qBound(0, ui->comboBoxSampleUnit->currentIndex(), int(SamplingUnit::Millisecond)));
+    m_rule = SamplingRule{ui->spinBoxSampleNumber->value(), unit}.text();
+    m_filters = ui->widgetPairListFilters->getOutValues();
+    return true;
+}
+
+TimeSeries ExportTimeSeries::computeSeries()
+{
+    std::vector<std::vector<PanelOutput>> groups;
+    for (const QString &filter : m_filters)
+        groups.push_back(m_choices.groupOutputs(filter));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TimeSeries series = m_dbHelper->getTimeSeries(groups, m_dateTimeColumn, m_rule);
+    QApplication::restoreOverrideCursor();
+    return series;
+}
+
+// A bin limit stops with its own message; a note is shown and the work goes on.
+bool ExportTimeSeries::showNote(const TimeSeries &series)
+{
+    if (series.status == TimeSeries::Status::TooManyBins) {
+        warn(series.message);
+        return false;
+    }
+    if (!series.note.isEmpty())
+        warn(series.note);
+    return true;
+}
+
+void ExportTimeSeries::previewTimeSeries()
+{
+    if (!setupTimeSeriesAnalysis())
+        return;
+    const TimeSeries series = computeSeries();
+    if (series.status == TimeSeries::Status::Failed) {
+        warn(QStringLiteral("The TimeSeries chart could not be plotted."));
+        return;
+    }
+    if (!showNote(series))
+        return;
+    auto *window = new PlotWindow(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList names;
+    for (size_t g = 0; g < series.groups.size(); ++g) {
+        if (!series.hasSeries(g))
+            continue;
+        QVector<double> x(qsizetype(series.binCount()));
+        QVector<double> y(x.size());
+        for (qint64 bin = 0; bin < series.binCount(); ++bin) {
+            x[qsizetype(bin)] = series.labelSeconds(bin);
+            y[qsizetype(bin)] = double(series.counts[g][size_t(bin)]);
+        }
+        window->plot(x, y);
+        names << getMainFilterNameIndex(m_filters.at(qsizetype(g))).second;
+    }
+    window->labels(QStringLiteral("DateTime"), QStringLiteral("Frequency"));
+    if (Global::ExportTimeSeries::radioButtonShowLabels)
+        window->legend(names);
+    window->setModal(true);
+    window->show();
+}
+
+void ExportTimeSeries::generateSaveData()
+{
+    if (ui->widgetPairListFilters->getOutValues().isEmpty()) {
+        warn(QStringLiteral("No filter columns are selected"));
+        return;
+    }
+    if (!setupTimeSeriesAnalysis())
+        return;
+    auto series = std::make_unique<TimeSeries>(computeSeries());
+    for (TimeSeries::Status status : series->groups) {
+        if (status == TimeSeries::Status::NoRows)
+            return; // a chosen group without rows: nothing to save
+        if (status == TimeSeries::Status::Failed) {
+            warn(QStringLiteral("The TimeSeries data could not be created."));
+            return;
+        }
+    }
+    if (!showNote(*series))
+        return;
+    const QString path = m_saveFileChooser(this, QStringLiteral("Export timeseries data"),
+                                           QDir(m_exportFolder).filePath(QStringLiteral("tavrick_timeseries")),
+                                           kFilters.join(QStringLiteral(";;")));
+    if (path.isEmpty())
+        return;
+    m_savePath = path;
+    m_exportFolder = QFileInfo(path).absolutePath();
+    m_series = std::move(series);
+    outputExportValues(DataExporter::extensionOf(path));
+    m_series.reset();
+    accept();
+}
+
+void ExportTimeSeries::outputExportValues(const QString &ext)
+{
+    if (!m_series)
+        return;
+    const ExportResult result = m_series->write(m_savePath, QStringList{m_dateTimeColumn} + m_filters, ext);
+    if (!result.ok)
+        warn(result.message);
+    else if (const QString refused = result.refusalText(); !refused.isEmpty())
+        warn(refused);
+}
+
+void ExportTimeSeries::warn(const QString &text)
+{
+    m_messageSink(QStringLiteral("Warning"), text);
+}
