@@ -4,7 +4,8 @@
 namespace {
 // Options that take no value.
 const QStringList kFlags{QStringLiteral("--words"), QStringLiteral("--case"), QStringLiteral("--regex"),
-                         QStringLiteral("--reset"), QStringLiteral("--sample"), QStringLiteral("--retweets")};
+                         QStringLiteral("--reset"), QStringLiteral("--sample"), QStringLiteral("--retweets"),
+                         QStringLiteral("--multi")};
 } // namespace
 
 bool BenchArgs::parse(const QStringList &arguments, QString *error)
@@ -53,6 +54,16 @@ QString BenchArgs::option(const QString &name, const QString &fallback) const
             found = pair.mid(name.size() + 1);
     }
     return found;
+}
+
+QStringList BenchArgs::options(const QString &name) const
+{
+    QStringList values;
+    for (const QString &pair : extra) {
+        if (pair.startsWith(name + QLatin1Char('=')))
+            values << pair.mid(name.size() + 1);
+    }
+    return values;
 }
 
 bool BenchArgs::flag(const QString &name) const

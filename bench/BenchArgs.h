@@ -20,5 +20,7 @@ struct BenchArgs {
     /// The value of an extra option, or `fallback`.
     QString option(const QString &name, const QString &fallback = QString()) const;
     bool flag(const QString &name) const;
+    /// Every value of an extra option that may be given more than once, in order.
+    QStringList options(const QString &name) const;
     static const char *usage();
 };

@@ -8,6 +8,7 @@
 //   tavrick-bench collect --api-base URL --stream-base URL ...         (one collector worker, BenchCollect.h)
 //   tavrick-bench search|search-count|search-date|read-column|date-bounds --db PATH --column C ...
 //                                                      (the filter searches, see BenchSearch.h)
+//   tavrick-bench graph|layout ...                    (the network export and its layout, see BenchGraph.h)
 //   tavrick-bench timeseries --db PATH --column C --rule NU OUT   (see BenchTimeSeries.h)
 //   tavrick-bench geo --db PATH --column C --lat LAT --lon LON [--label L] [--name F] OUT
 //                                                      (the map export of one group, see BenchGeo.h)
@@ -32,6 +33,7 @@
 #include "BenchArgs.h"
 #include "BenchCollect.h"
 #include "BenchExport.h"
+#include "BenchGraph.h"
 #include "BenchGeo.h"
 #include "BenchSearch.h"
 #include "BenchTimeSeries.h"
@@ -224,6 +226,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("search-date"), searchDateCommand},
         {QStringLiteral("read-column"), readColumnCommand},
         {QStringLiteral("date-bounds"), dateBoundsCommand},
+        {QStringLiteral("graph"), graphCommand},
+        {QStringLiteral("layout"), layoutCommand},
         {QStringLiteral("timeseries"), timeseriesCommand},
         {QStringLiteral("geo"), geoCommand},
         {QStringLiteral("chain"), chainCommand},

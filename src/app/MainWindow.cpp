@@ -27,6 +27,7 @@
 #include "FlowLayout.h"
 #include "PagingLabels.h"
 #include "ExportData.h"
+#include "ExportGraph.h"
 #include "ExportTimeSeries.h"
 #include "ExportGeo.h"
 #include "FileIOGUI.h"
@@ -679,6 +680,15 @@ void MainWindow::exportTimeSeries()
     qobject_cast<ExportTimeSeries *>(m_exportTimeSeriesDialog.data())->populateFilterColumns();
     m_exportTimeSeriesDialog->setModal(true);
     m_exportTimeSeriesDialog->show();
+}
+
+void MainWindow::exportGraph()
+{
+    if (!m_exportGraphDialog)
+        m_exportGraphDialog = new ExportGraph(m_dBHelper, ui->toolBox, m_tarFilesCwd, this);
+    qobject_cast<ExportGraph *>(m_exportGraphDialog.data())->populateFilterColumns();
+    m_exportGraphDialog->setModal(true);
+    m_exportGraphDialog->show();
 }
 
 void MainWindow::exportGeo()

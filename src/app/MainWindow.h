@@ -74,7 +74,7 @@ public slots:
     /// choices refreshed from the chain.
     void exportTimeSeries();
     // The other exports and the collector are added with their dialogs.
-    void exportGraph() {}
+    void exportGraph();
     /// Shows the map export dialog, made on first use after a reset, its choices refreshed.
     void exportGeo();
     /// Shows the collector dialog, made on first use after a reset and kept while it is hidden.

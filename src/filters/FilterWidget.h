@@ -16,6 +16,9 @@ public:
     /// Appends the rows of `input` that the last result holds to `tempResults`, each once and as
     /// loaded (the group rule counts keys); returns when they are written.
     virtual void outputResults() = 0;
+    /// Writes the network of the last result into the graph tables, `filterName` as its filter
+    /// label; false when that fails.
+    virtual bool output_graph_results(const QString &filterName) = 0;
     /// True once the user has run a search here (Find or Reset): closing the input would lose it.
     virtual bool holdsSearch() const { return false; }
 };

@@ -129,6 +129,11 @@ void SearchFilterWidget::outputResults()
     m_filterFactory->output_results();
 }
 
+bool SearchFilterWidget::output_graph_results(const QString &filterName)
+{
+    return m_filterFactory->output_graph_results(filterName);
+}
+
 bool SearchFilterWidget::isSearching() const
 {
     return m_worker && m_worker->isRunning();

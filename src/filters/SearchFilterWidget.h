@@ -61,6 +61,8 @@ public:
     void threadFinished();
     /// Appends the input rows that the filter table holds to `tempResults`, each once.
     void outputResults() override;
+    /// Writes the network of the filter table's rows into the graph tables.
+    bool output_graph_results(const QString &filterName) override;
 
     /// The factory of this widget's column.
     FilterFactory *filterFactory() const { return m_filterFactory; }

@@ -151,3 +151,8 @@ void TwitterInclude::outputResults()
 {
     filterFactory()->outputResultsIncluded();
 }
+
+bool TwitterInclude::output_graph_results(const QString &filterName)
+{
+    return filterFactory()->output_graph_results_included(filterName);
+}

@@ -763,6 +763,27 @@ int DBHelper::executeSQLModelQuery(const QString &statement, QSqlQueryModel *mod
     return model->rowCount();
 }
 
+bool DBHelper::createGraphTables(const QString &nodeTable, const QString &edgeTable, const QStringList &sourceColumns,
+                                 const QStringList &targetColumns, const QStringList &attributeColumns,
+                                 const QList<bool> &sourceFlags, const QList<bool> &targetFlags)
+{
+    QList<GraphRelationship> relationships;
+    for (int i = 0; i < qMin(sourceColumns.size(), targetColumns.size()); ++i)
+        relationships << GraphRelationship{sourceColumns.at(i), targetColumns.at(i), sourceFlags.value(i),
+                                           targetFlags.value(i)};
+    return m_graphTables.create(*this, nodeTable, edgeTable, relationships, attributeColumns);
+}
+
+std::vector<GraphNodeEntry> DBHelper::getGraphNodes()
+{
+    return m_graphTables.nodes(*this);
+}
+
+std::vector<GraphEdgeEntry> DBHelper::getGraphEdges()
+{
+    return m_graphTables.edges(*this);
+}
+
 std::unique_ptr<GeoPointRows> DBHelper::getGeo(const std::vector<std::function<void()>> &outputs, const QString &lat,
                                                const QString &lon, const QString &label)
 {

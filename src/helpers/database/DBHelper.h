@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "exports/GraphTables.h"
+
 #include "loading/LoadReport.h"
 
 class GeoPointRows;
@@ -141,6 +143,19 @@ public:
     /// What the last load stored and left out; read after the load ended.
     LoadReport lastLoadReport() const { return m_lastLoadReport; }
 
+    /// Drops and creates the graph tables `nodeTable` and `edgeTable` for the relationships of the
+    /// paired source and target columns (with their Filter Label flags) and the node attribute
+    /// columns, and keeps them for the filters' graph outputs; false when the database refuses.
+    bool createGraphTables(const QString &nodeTable, const QString &edgeTable, const QStringList &sourceColumns,
+                           const QStringList &targetColumns, const QStringList &attributeColumns,
+                           const QList<bool> &sourceFlags, const QList<bool> &targetFlags);
+    /// The graph tables and relationships of the last createGraphTables.
+    const GraphTables &graphTables() const { return m_graphTables; }
+    /// The node list of the graph tables.
+    std::vector<GraphNodeEntry> getGraphNodes();
+    /// The edge list of the graph tables.
+    std::vector<GraphEdgeEntry> getGraphEdges();
+
     /// A read-only query model behind a sort proxy on `view`; returns the query model.
     QSqlQueryModel *attachSQLModelToTableView(QTableView *view);
     /// Empties both attached query models.
@@ -214,4 +229,5 @@ private:
     qint64 m_filteredRowsTotal = 0;
     QStringList m_inputHeaders; // the headers of the input columns, as a load named them
     LoadReport m_lastLoadReport;
+    GraphTables m_graphTables;
 };

@@ -538,3 +538,22 @@ void FilterFactory::output_results(bool clearTable)
     m_dBHelper->appendToTempResults(
         QStringLiteral("SELECT \"key\" FROM %1").arg(SqlConnection::quote(m_uniqMainTableName)));
 }
+
+QString FilterFactory::graphResultRows(const QString &condition) const
+{
+    return QStringLiteral("SELECT * FROM %1 WHERE \"key\" IN (SELECT \"key\" FROM %2)%3")
+        .arg(SqlConnection::quote(m_uniqMainTableName), SqlConnection::quote(m_inputTable), condition);
+}
+
+bool FilterFactory::output_graph_results(const QString &filterName)
+{
+    return m_dBHelper->graphTables().appendResults(*m_dBHelper, graphResultRows(QString()), filterName);
+}
+
+bool FilterFactory::output_graph_results_included(const QString &filterName)
+{
+    const QString column = SqlConnection::quote(m_dataType);
+    const QString included = QStringLiteral(" AND %1 IN (SELECT %1 FROM %2)")
+                                 .arg(column, SqlConnection::quote(m_includeList->tableName()));
+    return m_dBHelper->graphTables().appendResults(*m_dBHelper, graphResultRows(included), filterName);
+}

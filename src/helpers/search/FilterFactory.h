@@ -122,6 +122,13 @@ public:
     /// (whole lists, stored values), emptying it first when `clearTable`.
     void output_results(bool clearTable = false);
 
+    /// Writes the network of the kept rows (those still in `input`) into the graph tables through
+    /// every relationship of the last DBHelper::createGraphTables, `filterName` as the filter's
+    /// label; false when a statement fails. For the text, count and date kinds.
+    bool output_graph_results(const QString &filterName);
+    /// The same for the include kind: only the kept rows whose value is in the include list.
+    bool output_graph_results_included(const QString &filterName);
+
     /// A new table name: `prefix` and the 32 hexadecimal digits of a time-based UUID.
     static QString newTableName(char prefix);
 
@@ -192,6 +199,7 @@ private:
     void finishPopulation(sqlite3 *db);
     qint64 countFrequencyRows(sqlite3 *db) const;
     void textRowStep(FilterTablePopulation &population, sqlite3_stmt *row, bool reset, TextScratch &scratch);
+    QString graphResultRows(const QString &condition) const;
 
     QPointer<DBHelper> m_dBHelper;
     QString m_databasePath;

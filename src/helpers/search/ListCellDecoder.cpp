@@ -98,3 +98,19 @@ bool ListCellDecoder::decode(std::string_view text, CellRow &items)
         items.push_back(itemCell(item));
     return true;
 }
+
+ListCellDecoder::Json ListCellDecoder::decodeValue(std::string_view text, CellValue &value, CellRow &items)
+{
+    simdjson::dom::element document;
+    if (m_parser->parser.parse(text.data(), text.size(), true).get(document) != simdjson::SUCCESS)
+        return Json::None;
+    simdjson::dom::array array;
+    if (document.get_array().get(array) != simdjson::SUCCESS) {
+        value = itemCell(document);
+        return Json::Scalar;
+    }
+    items.clear();
+    for (simdjson::dom::element item : array)
+        items.push_back(itemCell(item));
+    return Json::Array;
+}

@@ -27,6 +27,13 @@ public:
     /// True when `text` is a JSON array as a whole; its items then replace `items`.
     bool decode(std::string_view text, CellRow &items);
 
+    /// What a text is when read as JSON as a whole.
+    enum class Json { None, Scalar, Array };
+    /// Reads `text` as one JSON value: an array gives its items in `items` (each as decode gives it);
+    /// any other value gives, in `value`, the cell decode would give it as an item (a string its
+    /// text, a number itself, anything else its JSON text). None leaves both untouched.
+    Json decodeValue(std::string_view text, CellValue &value, CellRow &items);
+
 private:
     struct Parser;
     std::unique_ptr<Parser> m_parser;

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BenchGraph.h"
+
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "BenchArgs.h"
+#include "BenchSearch.h"
+#include "database/DBHelper.h"
+#include "exports/GraphFileWriter.h"
+#include "exports/NetworkGraph.h"
+#include "exports/NetworkLayout.h"
+#include "search/FilterFactory.h"
+#include "search/RegexSearches.h"
+
+namespace {
+
+struct Relationships {
+    QStringList sources;
+    QStringList targets;
+    QList<bool> sourceFlags;
+    QList<bool> targetFlags;
+};
+
+// S:T, S:T:s, S:T:t or S:T:st.
+bool parseRelationships(const QStringList &texts, Relationships &out)
+{
+    for (const QString &text : texts) {
+        const QStringList parts = text.split(QLatin1Char(':'));
+        if (parts.size() < 2 || parts.size() > 3)
+            return false;
+        const QString flags = parts.value(2);
+        out.sources << parts.at(0);
+        out.targets << parts.at(1);
+        out.sourceFlags << flags.contains(QLatin1Char('s'));
+        out.targetFlags << flags.contains(QLatin1Char('t'));
+    }
+    return !texts.isEmpty();
+}
+
+double secondsSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// Processor time of the process: on a shared machine it shows the work apart from the waiting.
+double cpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+} // namespace
+
+int graphCommand(const BenchArgs &args)
+{
+    Relationships relationships;
+    if (args.files.size() != 1 || !parseRelationships(args.options(QStringLiteral("relation")), relationships)) {
+        std::fprintf(stderr, "graph needs --relation S:T[:s|:t|:st] and one output file\n");
+        return 2;
+    }
+    std::unique_ptr<DBHelper> helper = openLoaded(args);
+    FilterFactory factory(helper.get(), args.option(QStringLiteral("column")));
+    factory.create_unique_table(false);
+    RegexSearches builder;
+    builder.setSearchParameters(false, false, false, args.option(QStringLiteral("search")));
+    if (!builder.createRegexSearchStrings()) {
+        std::fprintf(stderr, "%s\n", qPrintable(builder.errorString()));
+        return 2;
+    }
+    factory.populate_filter_table(builder.regexSearchPatterns(), builder.regexSearchType(), QStringLiteral("OR"), false);
+    std::printf("result_rows=%lld\n", static_cast<long long>(factory.mainTableRowsTotal()));
+
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuStart = cpuSeconds();
+    const bool made = helper->createGraphTables(QStringLiteral("graphView_Nodes"), QStringLiteral("graphView_Edges"),
+                                                relationships.sources, relationships.targets,
+                                                args.options(QStringLiteral("attribute")), relationships.sourceFlags,
+                                                relationships.targetFlags);
+    if (!made || !factory.output_graph_results(args.option(QStringLiteral("name"), QStringLiteral("FilterName")))) {
+        std::fprintf(stderr, "The Graph data could not be generated.\n");
+        return 1;
+    }
+    const double tables = secondsSince(timer);
+    const double tablesCpu = cpuSeconds();
+    const auto kind = args.flag(QStringLiteral("multi")) ? NetworkGraph::Kind::UndirectedMulti
+                                                         : NetworkGraph::Kind::Directed;
+    const NetworkGraph graph = NetworkGraph::fromTables(*helper, helper->graphTables(), kind);
+    const double built = secondsSince(timer);
+    const double builtCpu = cpuSeconds();
+    QString error;
+    if (!GraphFileWriter::write(graph, args.files.first(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const double seconds = secondsSince(timer);
+    const double cpu = cpuSeconds();
+    std::printf("tables_s=%.4f graph_s=%.4f file_s=%.4f\n", tables, built - tables, seconds - built);
+    std::printf("tables_cpu_s=%.4f graph_cpu_s=%.4f file_cpu_s=%.4f cpu_s=%.4f\n", tablesCpu - cpuStart,
+                builtCpu - tablesCpu, cpu - builtCpu, cpu - cpuStart);
+    std::printf("nodes=%lld edges=%lld seconds=%.4f\n", static_cast<long long>(graph.nodes().size()),
+                static_cast<long long>(graph.edges().size()), seconds);
+    std::fflush(stdout);
+    return 0;
+}
+
+int layoutCommand(const BenchArgs &args)
+{
+    const int nodes = args.option(QStringLiteral("nodes"), QStringLiteral("10000")).toInt();
+    const qint64 edges = args.option(QStringLiteral("edges"), QStringLiteral("50000")).toLongLong();
+    const int iterations = args.option(QStringLiteral("iterations"), QStringLiteral("50")).toInt();
+    const QString variantName = args.option(QStringLiteral("variant"), QStringLiteral("auto"));
+    const NetworkLayout::Variant variant = variantName == QLatin1String("exact") ? NetworkLayout::Variant::Exact
+                                           : variantName == QLatin1String("grid") ? NetworkLayout::Variant::Grid
+                                                                                  : NetworkLayout::Variant::Auto;
+    if (nodes <= 0 || edges < 0 || iterations <= 0) {
+        std::fprintf(stderr, "layout needs --nodes N (> 0), --edges M and --iterations I (> 0)\n");
+        return 2;
+    }
+    std::mt19937_64 random(args.option(QStringLiteral("seed"), QStringLiteral("1")).toULongLong());
+    std::uniform_int_distribution<int> node(0, nodes - 1);
+    std::vector<int> ends;
+    ends.reserve(size_t(edges) * 2);
+    for (qint64 i = 0; i < edges * 2; ++i)
+        ends.push_back(node(random));
+    QElapsedTimer timer;
+    timer.start();
+    const std::vector<QPointF> positions = NetworkLayout::fruchtermanReingold(nodes, ends, false, iterations, variant);
+    const double seconds = secondsSince(timer);
+    if (positions.size() != size_t(nodes))
+        return 1;
+    std::printf("nodes=%d edges=%lld iterations=%d variant=%s seconds=%.4f\n", nodes, static_cast<long long>(edges),
+                iterations, qPrintable(variantName), seconds);
+    std::fflush(stdout);
+    return 0;
+}

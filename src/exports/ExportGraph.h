@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "FilterChoices.h"
+#include "SaveFileChooser.h"
+#include "exports/NetworkGraph.h"
+
+class DBHelper;
+class FilterMain;
+class PlotWindow;
+class QCheckBox;
+class QComboBox;
+class QToolBox;
+
+namespace Ui {
+class ExportGraph;
+}
+
+/// The network export: up to three relationships of a source and a target column turn the rows of
+/// the chosen filter groups into a network, previewed as a force-directed drawing and saved as DOT,
+/// GEXF or GraphML. The graph of a group comes from its last panel.
+class ExportGraph : public QDialog
+{
+    Q_OBJECT
+
+public:
+    /// A dialog over `dBHelper` and the filter chain in `toolBox`; saves start in `exportFolder`
+    /// (the home folder when empty). The node-attribute list is read from `input` once, here.
+    ExportGraph(DBHelper *dBHelper, QToolBox *toolBox, const QString &exportFolder = QString(),
+                QWidget *parent = nullptr);
+    ~ExportGraph() override;
+
+    /// Refills the six column selectors with the remembered picks and the filter choices.
+    void populateFilterColumns();
+    /// `n` colours of evenly spread hues ("#rrggbb").
+    static QStringList get_N_HexCol(int n = 5);
+
+    /// Shows a message: (title, text). A modal message box unless replaced; tests pass a function.
+    using MessageSink = std::function<void(const QString &title, const QString &text)>;
+    void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    /// Replaces the platform's save dialog; tests pass a function.
+    void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
+    /// The folder in which the next save dialog starts.
+    QString exportFolder() const { return m_exportFolder; }
+    /// The plot window of the last preview, while it is open.
+    PlotWindow *plotWindow() const;
+
+public slots:
+    /// "Show Preview": builds the network and draws it in a new plot window.
+    void previewGraph();
+    /// Save: builds the network, asks for a path and writes it there.
+    void generateSaveData();
+    /// Writes the remembered settings from the selectors, the graph-kind box and the Show button.
+    void update_settings();
+
+private:
+    bool validateSelection();
+    bool setupGraphAnalysis();
+    NetworkGraph create_network_graph();
+    bool outputExportValues(const NetworkGraph &graph, const QString &path, QString *error);
+    FilterMain *getTargetSubFilter(int position) const;
+    void drawPreview(const NetworkGraph &graph);
+    void restoreSettings();
+    void makeConnections();
+    void warn(const QString &text);
+    QList<QComboBox *> sourceSelectors() const;
+    QList<QComboBox *> targetSelectors() const;
+    QList<QCheckBox *> sourceLabelBoxes() const;
+    QList<QCheckBox *> targetLabelBoxes() const;
+
+    std::unique_ptr<Ui::ExportGraph> ui;
+    DBHelper *m_dBHelper;
+    FilterChoices m_filterChoices;
+    QString m_exportFolder;
+    SaveFileChooser m_saveFileChooser;
+    MessageSink m_messageSink;
+    QPointer<PlotWindow> m_plotWindow;
+};

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class NetworkGraph;
+
+/// Saves a network in the format its file name asks for: GEXF for ".gexf", GraphML for ".graphml",
+/// DOT for any other name. The file is replaced only once it is written whole.
+namespace GraphFileWriter {
+
+enum class Format { Dot, Gexf, GraphML };
+
+/// The format of a path, by its extension (letter case ignored).
+Format formatOf(const QString &path);
+/// Writes `graph` to `path`; false, with the reason in `error`, when the file cannot be written.
+bool write(const NetworkGraph &graph, const QString &path, QString *error = nullptr);
+
+} // namespace GraphFileWriter

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exports/GraphMLGraphWriter.h"
+
+#include <QIODevice>
+#include <QXmlStreamWriter>
+
+#include "exports/GraphXmlText.h"
+#include "exports/NetworkGraph.h"
+
+namespace {
+
+const QString kNamespace = QStringLiteral("http://graphml.graphdrawing.org/xmlns");
+const QString kSchemaInstance = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+
+void writeKey(QXmlStreamWriter &xml, const QString &id, const QString &owner, const QString &name, const QString &type)
+{
+    xml.writeEmptyElement(QStringLiteral("key"));
+    xml.writeAttribute(QStringLiteral("id"), id);
+    xml.writeAttribute(QStringLiteral("for"), owner);
+    xml.writeAttribute(QStringLiteral("attr.name"), name);
+    xml.writeAttribute(QStringLiteral("attr.type"), type);
+}
+
+void writeKeys(QXmlStreamWriter &xml, const NetworkGraph &graph)
+{
+    const QString node = QStringLiteral("node");
+    const QString edge = QStringLiteral("edge");
+    const QString string = QStringLiteral("string");
+    writeKey(xml, QStringLiteral("label"), node, QStringLiteral("label"), string);
+    writeKey(xml, QStringLiteral("color"), node, QStringLiteral("color"), string);
+    writeKey(xml, QStringLiteral("size"), node, QStringLiteral("size"), QStringLiteral("int"));
+    const QStringList names = graph.attributeNames();
+    for (int i = 0; i < names.size(); ++i)
+        writeKey(xml, QStringLiteral("a%1").arg(i), node, GraphXmlText::safe(names.at(i).toStdString()),
+                 GraphXmlText::typeName(GraphXmlText::attributeType(graph, i)));
+    writeKey(xml, QStringLiteral("weight"), edge, QStringLiteral("weight"), QStringLiteral("double"));
+    writeKey(xml, QStringLiteral("filters"), edge, QStringLiteral("filters"), string);
+}
+
+void writeData(QXmlStreamWriter &xml, const QString &key, const QString &text)
+{
+    xml.writeStartElement(QStringLiteral("data"));
+    xml.writeAttribute(QStringLiteral("key"), key);
+    xml.writeCharacters(text);
+    xml.writeEndElement();
+}
+
+void writeNode(QXmlStreamWriter &xml, const NetworkGraph::Node &node)
+{
+    xml.writeStartElement(QStringLiteral("node"));
+    xml.writeAttribute(QStringLiteral("id"), QString::number(node.id));
+    writeData(xml, QStringLiteral("label"), GraphXmlText::safe(node.label));
+    writeData(xml, QStringLiteral("color"), GraphXmlText::safe(node.color));
+    writeData(xml, QStringLiteral("size"), QString::number(node.size));
+    for (size_t i = 0; i < node.attributes.size(); ++i) {
+        if (!node.attributes[i].isNull())
+            writeData(xml, QStringLiteral("a%1").arg(i), GraphXmlText::valueText(node.attributes[i]));
+    }
+    xml.writeEndElement();
+}
+
+void writeEdge(QXmlStreamWriter &xml, const NetworkGraph &graph, size_t index)
+{
+    const NetworkGraph::Pair &pair = graph.pairs()[index];
+    xml.writeStartElement(QStringLiteral("edge"));
+    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("e%1").arg(index));
+    xml.writeAttribute(QStringLiteral("source"), QString::number(graph.nodes()[size_t(pair.from)].id));
+    xml.writeAttribute(QStringLiteral("target"), QString::number(graph.nodes()[size_t(pair.to)].id));
+    writeData(xml, QStringLiteral("weight"), QString::number(pair.weight));
+    QStringList filters;
+    for (const std::string &filter : graph.filtersOf(pair))
+        filters << GraphXmlText::safe(filter);
+    writeData(xml, QStringLiteral("filters"), filters.join(QLatin1String(", ")));
+    xml.writeEndElement();
+}
+
+} // namespace
+
+bool GraphMLGraphWriter::write(const NetworkGraph &graph, QIODevice &device)
+{
+    QXmlStreamWriter xml(&device);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeDefaultNamespace(kNamespace);
+    xml.writeNamespace(kSchemaInstance, QStringLiteral("xsi"));
+    xml.writeStartElement(kNamespace, QStringLiteral("graphml"));
+    xml.writeAttribute(kSchemaInstance, QStringLiteral("schemaLocation"),
+                       QStringLiteral("http://graphml.graphdrawing.org/xmlns "
+                                      "http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd"));
+    writeKeys(xml, graph);
+    xml.writeStartElement(QStringLiteral("graph"));
+    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("G"));
+    xml.writeAttribute(QStringLiteral("edgedefault"),
+                       graph.directed() ? QStringLiteral("directed") : QStringLiteral("undirected"));
+    for (const NetworkGraph::Node &node : graph.nodes())
+        writeNode(xml, node);
+    for (size_t i = 0; i < graph.pairs().size() && !xml.hasError(); ++i)
+        writeEdge(xml, graph, i);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return !xml.hasError();
+}

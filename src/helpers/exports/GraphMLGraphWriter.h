@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+class NetworkGraph;
+class QIODevice;
+
+/// Writes a network as GraphML: node label, colour, size and the chosen node attributes with their
+/// types as data keys, and each distinct pair of ends once (ordered when directed) with its weight,
+/// the number of edge entries for it, and the names of the filters that gave it.
+namespace GraphMLGraphWriter {
+
+/// Writes `graph` to `device`; false when the device refuses the text.
+bool write(const NetworkGraph &graph, QIODevice &device);
+
+} // namespace GraphMLGraphWriter

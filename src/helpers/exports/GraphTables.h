@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CellValue.h"
+
+class DBHelper;
+
+/// One relationship of a network: every result row is an edge from its source column's value to its
+/// target column's value. With a Filter Label flag on, the nodes of that end are labelled with the
+/// filter's name instead of their own value.
+struct GraphRelationship {
+    QString source;
+    QString target;
+    bool sourceLabel = false;
+    bool targetLabel = false;
+};
+
+/// A node entry: a node value, its label and the chosen attribute values, in attribute order.
+struct GraphNodeEntry {
+    CellValue node;
+    CellValue label;
+    CellRow attributes;
+};
+
+/// An edge entry: the two end values and the name of the filter whose rows gave it.
+struct GraphEdgeEntry {
+    CellValue source;
+    CellValue target;
+    std::string label;
+};
+
+/// The two graph tables of the working database and the reading of them as node and edge lists.
+///
+/// Each filter panel appends its share (its result rows through every relationship); the lists read
+/// cells that hold JSON as their parsed value, spread arrays into one entry per distinct item, and
+/// pair every source item with every target item. A NULL cell is no value: it gives no node entry,
+/// and an edge with a NULL end is left out (counted in `nullEdgesLeftOut`).
+class GraphTables
+{
+public:
+    /// Drops and creates the node table (`node`, `label`, "Att_" + each attribute) and the edge
+    /// table (`Source`, `Target`, `Label`), and keeps the names, relationships and attributes for
+    /// the outputs; false when the database refuses.
+    bool create(DBHelper &db, const QString &nodeTable, const QString &edgeTable,
+                const QList<GraphRelationship> &relationships, const QStringList &attributeColumns);
+
+    /// Writes the nodes and edges of the result rows `resultRows` (a SELECT over the filter table's
+    /// columns) through every relationship, `filterName` bound as label and edge label; `values` are
+    /// bound to the SELECT's parameters. In one transaction; false when a statement fails.
+    bool appendResults(DBHelper &db, const QString &resultRows, const QString &filterName) const;
+
+    /// Calls `visit` for every node entry: one row per distinct node cell in the database's order of
+    /// cells, each spread into its distinct array items. False when the node table cannot be read.
+    using NodeVisitor = std::function<void(const CellValue &node, const CellValue &label, const CellRow &attributes)>;
+    bool forEachNode(DBHelper &db, const NodeVisitor &visit) const;
+    /// The node list.
+    std::vector<GraphNodeEntry> nodes(DBHelper &db) const;
+    /// Calls `visit` for every edge entry in stored order, arrays spread into pairs.
+    using EdgeVisitor = std::function<void(const CellValue &source, const CellValue &target, std::string_view label)>;
+    /// False when the edge table cannot be read.
+    bool forEachEdge(DBHelper &db, const EdgeVisitor &visit) const;
+    /// The edge list.
+    std::vector<GraphEdgeEntry> edges(DBHelper &db) const;
+
+    /// Rows of the node table and of the edge table, for sizing what is built from them; 0 when unknown.
+    qint64 nodeRows(DBHelper &db) const;
+    qint64 edgeRows(DBHelper &db) const;
+
+    QString nodeTable() const { return m_nodeTable; }
+    QString edgeTable() const { return m_edgeTable; }
+    QList<GraphRelationship> relationships() const { return m_relationships; }
+    QStringList attributeColumns() const { return m_attributeColumns; }
+    /// Edge rows of the last read that had a NULL source or target.
+    qint64 nullEdgesLeftOut() const { return m_nullEdges; }
+
+    /// The name of an attribute's column in the node table.
+    static QString attributeColumnName(const QString &column);
+
+private:
+    bool appendRelationship(DBHelper &db, const QString &resultRows, const GraphRelationship &relationship,
+                            const QString &filterName) const;
+    bool appendNodes(DBHelper &db, const QString &resultRows, const QString &column, bool filterLabel,
+                     const QString &filterName) const;
+
+    QString m_nodeTable;
+    QString m_edgeTable;
+    QList<GraphRelationship> m_relationships;
+    QStringList m_attributeColumns;
+    mutable qint64 m_nullEdges = 0;
+};

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+#include "CellValue.h"
+
+class NetworkGraph;
+
+/// What the two XML graph formats share: text that XML 1.0 can hold, and one value type per
+/// node attribute.
+namespace GraphXmlText {
+
+/// The type all present values of an attribute share.
+enum class Type { Integer, Real, Text };
+
+/// UTF-8 text as a QString, with the characters XML 1.0 forbids (most control characters, lone
+/// surrogates) replaced by U+FFFD, so that the file always reads back.
+QString safe(std::string_view utf8);
+/// The value's text for an XML attribute or element.
+QString valueText(const CellValue &value);
+/// The type of node attribute `index`: Integer when every present value is an integer, Real when
+/// every one is a number, else Text.
+Type attributeType(const NetworkGraph &graph, int index);
+/// The type's name in both formats: long, double or string.
+QString typeName(Type type);
+/// The colour of a node as red, green and blue: "#rrggbb", or black for any other text.
+void colourChannels(const std::string &colour, int &red, int &green, int &blue);
+
+} // namespace GraphXmlText

@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exports/NetworkGraph.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "Console.h"
+#include "exports/GraphCellReader.h"
+
+namespace {
+
+// Below this many node entries every entry gets a colour of its own; from it on all are black.
+constexpr qint64 kColouredEntries = 100;
+constexpr int kMaskedFilters = 64;
+
+QString channelsText(double r, double g, double b)
+{
+    const auto channel = [](double c) { return QStringLiteral("%1").arg(int(c * 255), 2, 16, QLatin1Char('0')); };
+    return QLatin1Char('#') + channel(r) + channel(g) + channel(b);
+}
+
+// Spreads the bits of a pair of node indexes over the whole word, so that the low bits index well.
+quint64 mixed(quint64 key)
+{
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    key *= 0xc4ceb9fe1a85ec53ULL;
+    return key ^ (key >> 33);
+}
+
+} // namespace
+
+/// Turns node and edge entries into the graph in one pass each: a value's node is found by its
+/// identity key, takes the id, label and attributes of its latest entry (so the id ends as the
+/// position of its last entry) and keeps the place of its first.
+class NetworkGraph::Builder
+{
+public:
+    explicit Builder(NetworkGraph &graph)
+        : m_graph(graph)
+    {
+    }
+
+    void reserve(qint64 nodeRows, qint64 edgeRows)
+    {
+        m_keys.reserve(size_t(nodeRows));
+        m_graph.m_nodes.reserve(size_t(nodeRows));
+        m_nodeOfKey.reserve(size_t(nodeRows));
+        m_graph.m_pairs.reserve(size_t(edgeRows));
+        m_graph.m_edges.reserve(size_t(edgeRows));
+        m_graph.m_pairOfEnds.reserve(size_t(edgeRows));
+    }
+
+    void addNode(const CellValue &value, const CellValue &label, const CellRow &attributes)
+    {
+        int index = indexOf(value);
+        if (index < 0)
+            index = newNode();
+        Node &node = m_graph.m_nodes[size_t(index)];
+        node.id = m_entries++;
+        node.label = GraphCellReader::text(label);
+        node.attributes = attributes;
+    }
+
+    // The colour of a node is that of its last entry, whose position is its id.
+    void finishNodes()
+    {
+        const QStringList colours = m_entries < kColouredEntries ? hexColours(int(m_entries)) : QStringList();
+        for (Node &node : m_graph.m_nodes)
+            node.color = colours.isEmpty() ? std::string("black") : colours.at(int(node.id)).toStdString();
+        m_nextId = m_entries;
+    }
+
+    void addEdge(const CellValue &source, const CellValue &target, std::string_view filter)
+    {
+        if (filter != m_lastFilter || m_lastFilterIndex < 0) {
+            m_lastFilter.assign(filter);
+            m_lastFilterIndex = m_graph.filterIndex(filter);
+        }
+        const int from = nodeFor(source);
+        const int to = nodeFor(target);
+        m_graph.addEdge(from, to, m_lastFilterIndex);
+    }
+
+private:
+    // Finds the value's node, leaving its key in m_key and its hash in m_hash.
+    int indexOf(const CellValue &value)
+    {
+        m_key.clear();
+        GraphCellReader::appendKey(m_key, value);
+        m_hash = std::hash<std::string_view>()(m_key);
+        return m_nodeOfKey.find(m_hash, [this](int index) { return m_keys[size_t(index)] == m_key; });
+    }
+
+    int newNode()
+    {
+        const int index = int(m_graph.m_nodes.size());
+        m_graph.m_nodes.push_back(Node{});
+        m_keys.push_back(m_key);
+        m_nodeOfKey.insert(m_hash, index);
+        return index;
+    }
+
+    // An end that no node entry named (the tables disagree) still becomes a node, labelled by its value.
+    int nodeFor(const CellValue &value)
+    {
+        int index = indexOf(value);
+        if (index < 0) {
+            index = newNode();
+            Node &node = m_graph.m_nodes[size_t(index)];
+            node.id = m_nextId++;
+            node.label = GraphCellReader::text(value);
+            node.color = "black";
+        }
+        return index;
+    }
+
+    NetworkGraph &m_graph;
+    HashSlots m_nodeOfKey;
+    std::vector<std::string> m_keys;
+    std::string m_key;
+    quint64 m_hash = 0;
+    qint64 m_entries = 0;
+    qint64 m_nextId = 0;
+    std::string m_lastFilter;
+    int m_lastFilterIndex = -1;
+};
+
+NetworkGraph::NetworkGraph(Kind kind)
+    : m_kind(kind)
+{
+}
+
+NetworkGraph NetworkGraph::fromTables(DBHelper &db, const GraphTables &tables, Kind kind)
+{
+    NetworkGraph graph(kind);
+    graph.m_attributeNames = tables.attributeColumns();
+    Builder builder(graph);
+    // Every row gives at least one entry: room for them spares regrowing the large tables.
+    builder.reserve(tables.nodeRows(db), tables.edgeRows(db));
+    tables.forEachNode(db, [&builder](const CellValue &node, const CellValue &label, const CellRow &attributes) {
+        builder.addNode(node, label, attributes);
+    });
+    builder.finishNodes();
+    tables.forEachEdge(db, [&builder](const CellValue &source, const CellValue &target, std::string_view label) {
+        builder.addEdge(source, target, label);
+    });
+    graph.indexIds();
+    if (tables.nullEdgesLeftOut() > 0)
+        Console::line(QStringLiteral("%1 edge rows with an empty (NULL) source or target were left out")
+                          .arg(tables.nullEdgesLeftOut()));
+    return graph;
+}
+
+NetworkGraph NetworkGraph::fromLists(const std::vector<GraphNodeEntry> &nodes, const std::vector<GraphEdgeEntry> &edges,
+                                     Kind kind, const QStringList &attributeNames)
+{
+    NetworkGraph graph(kind);
+    graph.m_attributeNames = attributeNames;
+    Builder builder(graph);
+    for (const GraphNodeEntry &node : nodes)
+        builder.addNode(node.node, node.label, node.attributes);
+    builder.finishNodes();
+    for (const GraphEdgeEntry &edge : edges)
+        builder.addEdge(edge.source, edge.target, edge.label);
+    graph.indexIds();
+    return graph;
+}
+
+QStringList NetworkGraph::hexColours(int n)
+{
+    QStringList colours;
+    for (int i = 0; i < n; ++i) {
+        // The six-sector HSV conversion at full saturation and value.
+        const double h = double(i) / double(n);
+        const int sector = int(h * 6.0);
+        const double f = h * 6.0 - sector;
+        const double q = 1.0 - f;
+        const double t = 1.0 - (1.0 - f);
+        switch (sector % 6) {
+        case 0: colours << channelsText(1, t, 0); break;
+        case 1: colours << channelsText(q, 1, 0); break;
+        case 2: colours << channelsText(0, 1, t); break;
+        case 3: colours << channelsText(0, q, 1); break;
+        case 4: colours << channelsText(t, 0, 1); break;
+        default: colours << channelsText(1, 0, q); break;
+        }
+    }
+    return colours;
+}
+
+void NetworkGraph::indexIds()
+{
+    m_indexOfId.clear();
+    m_indexOfId.reserve(m_nodes.size());
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        m_indexOfId.emplace(m_nodes[i].id, int(i));
+}
+
+int NetworkGraph::indexOf(qint64 id) const
+{
+    const auto found = m_indexOfId.find(id);
+    return found == m_indexOfId.end() ? -1 : found->second;
+}
+
+int NetworkGraph::filterIndex(std::string_view filter)
+{
+    const auto found = std::find(m_filterNames.begin(), m_filterNames.end(), filter);
+    if (found != m_filterNames.end())
+        return int(found - m_filterNames.begin());
+    m_filterNames.emplace_back(filter);
+    return int(m_filterNames.size()) - 1;
+}
+
+void NetworkGraph::addEdge(int from, int to, int filter)
+{
+    // The undirected kind knows a pair by its ends in either order.
+    const int low = directed() ? from : std::min(from, to);
+    const int high = directed() ? to : std::max(from, to);
+    const quint64 hash = mixed((quint64(quint32(low)) << 32) | quint32(high));
+    int index = m_pairOfEnds.find(hash, [&](int candidate) {
+        const Pair &pair = m_pairs[size_t(candidate)];
+        return directed() ? pair.from == from && pair.to == to
+                          : std::min(pair.from, pair.to) == low && std::max(pair.from, pair.to) == high;
+    });
+    if (index < 0) {
+        index = int(m_pairs.size());
+        m_pairs.push_back(Pair{from, to, 0, 0, {}});
+        m_pairOfEnds.insert(hash, index);
+    }
+    Pair &pair = m_pairs[size_t(index)];
+    if (filter < kMaskedFilters)
+        pair.filterMask |= quint64(1) << filter;
+    else if (std::find(pair.moreFilters.begin(), pair.moreFilters.end(), filter) == pair.moreFilters.end())
+        pair.moreFilters.push_back(filter);
+    // Directed: a repeated pair stays one edge. Undirected: each entry is one more parallel edge.
+    if (pair.weight == 0 || !directed()) {
+        m_edges.push_back(Edge{index, int(pair.weight)});
+        if (from == to)
+            ++m_selfLoops;
+    }
+    ++pair.weight;
+}
+
+std::vector<std::string> NetworkGraph::filtersOf(const Pair &pair) const
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < kMaskedFilters && i < int(m_filterNames.size()); ++i) {
+        if (pair.filterMask & (quint64(1) << i))
+            names.push_back(m_filterNames[size_t(i)]);
+    }
+    for (const int more : pair.moreFilters)
+        names.push_back(m_filterNames[size_t(more)]);
+    return names;
+}

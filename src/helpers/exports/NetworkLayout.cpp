@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exports/NetworkLayout.h"
+
+#include <igraph/igraph.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "Console.h"
+#include "exports/NetworkGraph.h"
+
+namespace {
+
+// igraph's own handler aborts the process on an error: ours reports it and lets the call fail.
+void reportError(const char *reason, const char *file, int line, igraph_error_t error)
+{
+    Console::line(QStringLiteral("igraph: %1 (%2:%3, %4)")
+                      .arg(QString::fromUtf8(reason), QString::fromUtf8(file))
+                      .arg(line)
+                      .arg(QString::fromUtf8(igraph_strerror(error))));
+    IGRAPH_FINALLY_FREE();
+}
+
+void installErrorHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        igraph_set_error_handler(reportError);
+        igraph_set_warning_handler(igraph_warning_handler_ignore);
+    });
+}
+
+// The edge list of a graph as igraph takes it: one edge per parallel edge of the undirected kind,
+// one per pair of the directed kind.
+std::vector<int> endsOf(const NetworkGraph &graph)
+{
+    std::vector<int> ends;
+    ends.reserve(graph.edges().size() * 2);
+    for (const NetworkGraph::Edge &edge : graph.edges()) {
+        const NetworkGraph::Pair &pair = graph.pairs()[size_t(edge.pair)];
+        ends.push_back(pair.from);
+        ends.push_back(pair.to);
+    }
+    return ends;
+}
+
+} // namespace
+
+std::vector<QPointF> NetworkLayout::fruchtermanReingold(const NetworkGraph &graph, int iterations)
+{
+    return fruchtermanReingold(int(graph.nodes().size()), endsOf(graph), graph.directed(), iterations);
+}
+
+std::vector<QPointF> NetworkLayout::fruchtermanReingold(int nodes, const std::vector<int> &ends, bool directed,
+                                                        int iterations, Variant variant)
+{
+    installErrorHandler();
+    std::vector<QPointF> positions;
+    if (nodes <= 0)
+        return positions;
+    igraph_vector_int_t edgeList;
+    if (igraph_vector_int_init(&edgeList, igraph_integer_t(ends.size())) != IGRAPH_SUCCESS)
+        return positions;
+    for (size_t i = 0; i < ends.size(); ++i)
+        VECTOR(edgeList)[igraph_integer_t(i)] = ends[i];
+    igraph_t graph;
+    igraph_matrix_t result;
+    bool made = igraph_create(&graph, &edgeList, nodes, directed) == IGRAPH_SUCCESS;
+    igraph_vector_int_destroy(&edgeList);
+    if (!made)
+        return positions;
+    if (igraph_matrix_init(&result, 0, 0) == IGRAPH_SUCCESS) {
+        // The start temperature igraph's own interfaces use: a tenth of the square root of the node count.
+        const bool useGrid = variant == Variant::Grid || (variant == Variant::Auto && nodes > GridThreshold);
+        const igraph_layout_grid_t grid = useGrid ? IGRAPH_LAYOUT_GRID : IGRAPH_LAYOUT_NOGRID;
+        if (igraph_layout_fruchterman_reingold(&graph, &result, false, iterations, std::sqrt(double(nodes)) / 10.0,
+                                               grid, nullptr, nullptr, nullptr, nullptr, nullptr)
+            == IGRAPH_SUCCESS) {
+            positions.reserve(size_t(nodes));
+            for (igraph_integer_t i = 0; i < nodes; ++i)
+                positions.emplace_back(MATRIX(result, i, 0), MATRIX(result, i, 1));
+        }
+        igraph_matrix_destroy(&result);
+    }
+    igraph_destroy(&graph);
+    return positions;
+}

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QPointF>
+
+#include <vector>
+
+class NetworkGraph;
+
+/// The force-directed (Fruchterman-Reingold) layout of a network, by igraph, from random start
+/// positions, so that two layouts of the same graph differ.
+///
+/// Above `GridThreshold` nodes it uses igraph's grid variant, which computes repulsion only between
+/// nearby nodes: the exact variant costs the square of the node count per iteration (about a minute
+/// for 10,000 nodes at 50 iterations), the grid variant about a second.
+namespace NetworkLayout {
+
+constexpr int GridThreshold = 50;
+
+/// Which variant runs: by the node count, or one of the two whatever the count.
+enum class Variant { Auto, Exact, Grid };
+
+/// One position per node of `graph`, in its node order; `iterations` rounds of the algorithm.
+/// Empty when igraph fails (the reason goes to standard output).
+std::vector<QPointF> fruchtermanReingold(const NetworkGraph &graph, int iterations);
+
+/// The same for a bare graph of `nodes` nodes and the edges `ends` (pairs of node indexes).
+std::vector<QPointF> fruchtermanReingold(int nodes, const std::vector<int> &ends, bool directed, int iterations,
+                                         Variant variant = Variant::Auto);
+
+} // namespace NetworkLayout
