@@ -222,8 +222,11 @@ bool XlsxReader::scanUsedRange()
 void XlsxReader::nullRow(CellRow &row) const
 {
     row.resize(size_t(m_lastColumn - m_firstColumn + 1));
-    for (CellValue &cell : row)
+    // Buffers are reused row after row: a cell the sheet leaves out must not keep an older row's text.
+    for (CellValue &cell : row) {
         cell.kind = CellValue::Kind::Null;
+        cell.text.clear();
+    }
 }
 
 RowReader::Status XlsxReader::next(CellRow &row)
