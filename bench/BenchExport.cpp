@@ -138,7 +138,8 @@ int xlsxOnlyCommand(const BenchArgs &args)
     QElapsedTimer timer;
     timer.start();
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
+    // --shared 1 writes text into the shared-strings table, as Excel does, instead of inline.
+    options.constant_memory = args.flag(QStringLiteral("shared")) ? LXW_FALSE : LXW_TRUE;
     lxw_workbook *workbook = workbook_new_opt(QFile::encodeName(args.files.value(0)).constData(), &options);
     lxw_worksheet *sheet = workbook ? workbook_add_worksheet(workbook, "Sheet") : nullptr;
     bool ok = sheet != nullptr;

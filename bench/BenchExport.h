@@ -12,5 +12,6 @@ int exportCommand(const BenchArgs &args);
 /// read ...: reference, the same rows read from SQLite with nothing else.
 int readCommand(const BenchArgs &args);
 /// xlsx-only ... OUT: reference, the same cells, already in memory, written by libxlsxwriter alone
-/// in constant-memory mode.
+/// in constant-memory mode (inline strings), or with --shared 1 in its normal mode, which puts text
+/// in a shared-strings table as Excel does (the workbook the Excel load benchmark reads).
 int xlsxOnlyCommand(const BenchArgs &args);

@@ -28,6 +28,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "BenchArgs.h"
@@ -162,8 +163,10 @@ int insertOnly(const BenchArgs &args)
         if (!reader || !reader->open(file))
             continue;
         CellRow row;
+        // The first record of a CSV, TSV or Excel file is its header, which a load does not store.
+        bool header = args.format != QLatin1String("json") && args.format != QLatin1String("bson");
         for (RowReader::Status s; (s = reader->next(row)) != RowReader::Status::End && s != RowReader::Status::Error;) {
-            if (s == RowReader::Status::Row)
+            if (s == RowReader::Status::Row && !std::exchange(header, false))
                 rows.push_back(row);
         }
     }

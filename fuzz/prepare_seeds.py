@@ -52,6 +52,48 @@ def xlsx(corpus: pathlib.Path, out: pathlib.Path) -> None:
         write(out, path.stem + ".parts", b"\n".join(parts))
 
 
+def compound_stream(data: bytes, name: str) -> bytes:
+    """The stream of that name in the root storage of a compound file, or nothing."""
+    if len(data) < 512 or data[:8] != bytes.fromhex("d0cf11e0a1b11ae1"):
+        return b""
+    sector = 1 << struct.unpack_from("<H", data, 30)[0]
+    mini_cutoff, = struct.unpack_from("<I", data, 56)
+
+    def sector_data(s: int) -> bytes:
+        return data[(s + 1) * sector:(s + 2) * sector]
+
+    fat_sectors = [s for s in struct.unpack_from("<109I", data, 76) if s < 0xFFFFFFFA]
+    fat = []
+    for s in fat_sectors:
+        fat += struct.unpack("<%dI" % (sector // 4), sector_data(s).ljust(sector, b"\0"))
+
+    def chain(start: int) -> bytes:
+        out, seen = b"", set()
+        while start < len(fat) and start not in seen:
+            seen.add(start)
+            out += sector_data(start)
+            start = fat[start]
+        return out
+
+    directory = chain(struct.unpack_from("<I", data, 48)[0])
+    for at in range(0, len(directory) - 127, 128):
+        length, = struct.unpack_from("<H", directory, at + 64)
+        entry_name = directory[at:at + max(0, length - 2)].decode("utf-16-le", "replace")
+        start, size = struct.unpack_from("<II", directory, at + 116)
+        if entry_name == name and directory[at + 66] == 2:
+            # A small stream lives in the mini stream, which the seeds do without.
+            return chain(start)[:size] if size >= mini_cutoff else b""
+    return b""
+
+
+def xls(corpus: pathlib.Path, out: pathlib.Path) -> None:
+    for path in sorted((corpus / "xls").glob("*.xls")):
+        data = path.read_bytes()
+        write(out, path.name, data)
+        # The workbook stream alone, which the target puts into a compound file of its own.
+        write(out, path.stem + ".stream", compound_stream(data, "Workbook"))
+
+
 def bson_document(items: list) -> bytes:
     """A BSON document of (type byte, key, encoded value) items."""
     body = b"".join(bytes([kind]) + key.encode() + b"\0" + value for kind, key, value in items) + b"\0"
@@ -100,7 +142,7 @@ def bson(corpus: pathlib.Path, out: pathlib.Path) -> None:
                     pass
 
 
-TARGETS = {"jsonl_line": jsonl_line, "csv": csv, "xlsx": xlsx, "bson": bson}
+TARGETS = {"jsonl_line": jsonl_line, "csv": csv, "xlsx": xlsx, "xls": xls, "bson": bson}
 
 
 def main() -> int:

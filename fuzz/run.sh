@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one fuzz target with one job, seeded from the shared corpus, everything under /tmp.
-# usage: fuzz/run.sh TARGET [SECONDS]    (TARGET: jsonl_line, csv, xlsx or bson)
+# usage: fuzz/run.sh TARGET [SECONDS]    (TARGET: jsonl_line, csv, xlsx, xls or bson)
 # Environment: BUILD_DIR (default build-fuzz beside this folder), CORPUS_DIR (default ../shared/corpus).
 set -eu
 target=$1

@@ -9,7 +9,7 @@ PACKAGES=(
     qtwebengine5-dev libqt5networkauth5-dev qtkeychain-qt5-dev libqcustomplot-dev libqt5svg5-dev
     libsimdjson-dev libbson-dev libzip-dev libxlsxwriter-dev libfreexl-dev uuid-dev
     libsqlite3-dev libpcre2-dev libigraph-dev
-    xvfb xauth xdg-utils fonts-dejavu-core sqlite3 python3-xlrd
+    xvfb xauth xdg-utils fonts-dejavu-core sqlite3 python3-xlrd unzip
     graphviz
     chromium
 )

@@ -2,6 +2,7 @@
 // Files laid out around every size where the allocation table or its index grows, read back with the
 // compound-file reader of xlrd (Python), which refuses sectors used twice and reports any mismatch.
 #include "CompoundFileWriter.h"
+#include "XlrdPython.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,20 +16,6 @@
 namespace {
 
 constexpr qint64 kSector = 512;
-
-QString pythonWithXlrd()
-{
-    static const QString found = [] {
-        for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-            QProcess p;
-            p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import xlrd.compdoc")});
-            if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-                return candidate;
-        }
-        return QString();
-    }();
-    return found;
-}
 
 // The stream's size and SHA-1 as the reader finds them, and everything it logged.
 QJsonObject readStream(const QString &path, const QString &name)

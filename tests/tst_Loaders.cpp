@@ -14,6 +14,7 @@
 #include "HeaderNames.h"
 #include "loading/StepTracker.h"
 #include "loading/WorkThreadLoadData.h"
+#include "XlsWriter.h"
 #include "WorkingDatabaseFixture.h"
 
 class TestLoaders : public QObject
@@ -328,7 +329,7 @@ private slots:
         const QList<QVariantList> stored = rows("\"text\", typeof(\"number\"), \"number\", \"formula\"");
         QCOMPARE(stored.at(0).at(0).toString(), QStringLiteral("caf\u00e9"));
         QCOMPARE(stored.at(0).at(1).toString(), QStringLiteral("integer"));
-        QVERIFY(stored.at(0).at(3).toString().contains(QStringLiteral("1+2")));
+        QCOMPARE(stored.at(0).at(3).toString(), QStringLiteral("=1+2"));
         QCOMPARE(stored.at(1).at(1).toString(), QStringLiteral("real"));
         QVERIFY(stored.at(1).at(0).isNull());
         QCOMPARE(stored.at(2).at(0).toLongLong(), qlonglong(1));
@@ -348,6 +349,27 @@ private slots:
         QCOMPARE(union_, (QStringList{"text", "extra"}));
         QCOMPARE(load({headerOnly, other}, union_, "excel"), qint64(1));
         QCOMPARE(storedRows(), QStringList{"t|e"});
+    }
+
+    // Strings that span many records load whole, through the worker, with the load's progress.
+    void xlsLongTextsLoadWhole()
+    {
+        const QString longWide = QStringLiteral("Жизнь 😀 ").repeated(3640) + QStringLiteral("1234567"); // 32,767 units
+        const QString longLatin = QStringLiteral("café ").repeated(4000);
+        XlsWriter writer;
+        writer.appendRow({CellValue::fromText("text"), CellValue::fromText("n")});
+        writer.appendRow({CellValue::fromText(longWide.toStdString()), CellValue::fromInteger(1)});
+        writer.appendRow({CellValue::fromText(longLatin.toStdString()), CellValue::fromInteger(2)});
+        const QString path = m_work->filePath("long.xls");
+        QVERIFY(writer.save(path));
+
+        QList<double> progress;
+        QCOMPARE(load({path}, {"text", "n"}, "excel", &progress), qint64(2));
+        const QList<QVariantList> stored = rows("\"text\", \"n\"");
+        QCOMPARE(stored.at(0).at(0).toString(), longWide);
+        QCOMPARE(stored.at(1).at(0).toString(), longLatin);
+        QCOMPARE(stored.at(1).at(1).toDouble(), 2.0);
+        QVERIFY(!progress.isEmpty());
     }
 
     void noHeadersNoTables()

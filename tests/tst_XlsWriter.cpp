@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every workbook written here is read back with FreeXL, a reader written independently of ours.
 #include "XlsWriter.h"
+#include "XlrdPython.h"
 
 #include <freexl.h>
 
@@ -93,7 +94,7 @@ cells = [[r, c, s.cell_type(r, c), s.cell_value(r, c)]
 json.dump({"sheet": s.name, "rows": s.nrows, "columns": s.ncols, "cells": cells}, sys.stdout)
 )";
         QProcess p;
-        p.start(python(), {QStringLiteral("-c"), QString::fromLatin1(script), path});
+        p.start(pythonWithXlrd(), {QStringLiteral("-c"), QString::fromLatin1(script), path});
         if (!p.waitForFinished(120000) || p.exitCode() != 0) {
             m_error = QString::fromUtf8(p.readAllStandardError());
             return;
@@ -108,21 +109,6 @@ json.dump({"sheet": s.name, "rows": s.nrows, "columns": s.ncols, "cells": cells}
             m_cells.insert(qMakePair(c.at(0).toInt(), c.at(1).toInt()),
                            v.isString() ? CellValue::fromText(v.toString().toStdString()) : CellValue::fromReal(v.toDouble()));
         }
-    }
-
-    /// The interpreter that has xlrd, or an empty string.
-    static QString python()
-    {
-        static const QString found = [] {
-            for (const QString &candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-                QProcess p;
-                p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import xlrd")});
-                if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-                    return candidate;
-            }
-            return QString();
-        }();
-        return found;
     }
 
     QString error() const { return m_error; }
@@ -341,7 +327,7 @@ void TestXlsWriter::textLengthLimit()
         QCOMPARE(book.cell(0, 0), text("marker"));
         return;
     }
-    if (XlrdBook::python().isEmpty())
+    if (pythonWithXlrd().isEmpty())
         QSKIP("python3-xlrd is not installed: strings this long need a reader that FreeXL 1.0.6 is not");
     const XlrdBook book(path());
     QVERIFY2(book.error().isEmpty(), qPrintable(book.error()));
@@ -378,7 +364,7 @@ void TestXlsWriter::longStrings()
     QString error;
     QVERIFY2(writer.save(path(), &error), qPrintable(error));
 
-    if (XlrdBook::python().isEmpty())
+    if (pythonWithXlrd().isEmpty())
         QSKIP("python3-xlrd is not installed: strings this long need a reader that FreeXL 1.0.6 is not");
     const XlrdBook book(path());
     QVERIFY2(book.error().isEmpty(), qPrintable(book.error()));

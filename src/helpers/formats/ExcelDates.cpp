@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -18,14 +17,6 @@ bool isDigits(std::string_view text, size_t from, size_t count)
     return true;
 }
 
-int number(std::string_view text, size_t from, size_t count)
-{
-    int value = 0;
-    for (size_t i = from; i < from + count; ++i)
-        value = value * 10 + (text[i] - '0');
-    return value;
-}
-
 bool isDatePattern(std::string_view text)
 {
     return text.size() >= 10 && isDigits(text, 0, 4) && text[4] == '-' && isDigits(text, 5, 2) && text[7] == '-' && isDigits(text, 8, 2);
@@ -37,48 +28,26 @@ bool isTimePattern(std::string_view text, size_t from)
         && isDigits(text, from + 6, 2);
 }
 
-// FreeXL's calendar: every year divisible by 4 is a leap year, 1900 included.
-bool freeXlLeap(int year)
-{
-    return year % 4 == 0;
-}
-
-int freeXlMonthLength(int year, int month)
-{
-    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && freeXlLeap(year) ? 29 : lengths[month - 1];
-}
-
-std::optional<long> freeXlDaysSinceNewYear(int firstYear, int year, int month, int day)
-{
-    if (year < firstYear || month < 1 || month > 12 || day < 1 || day > freeXlMonthLength(year, month))
-        return std::nullopt;
-    const auto leapsBefore = [](int y) { return (y - 1) / 4; };
-    long days = long(year - firstYear) * 365 + (leapsBefore(year) - leapsBefore(firstYear));
-    for (int m = 1; m < month; ++m)
-        days += freeXlMonthLength(year, m);
-    return days + day - 1;
-}
-
-std::optional<double> secondsOf(std::string_view text, size_t from)
-{
-    const int h = number(text, from, 2), m = number(text, from + 3, 2), s = number(text, from + 6, 2);
-    if (h > 24 || m > 59 || s > 59)
-        return std::nullopt;
-    return double(h * 3600 + m * 60 + s);
-}
-
 } // namespace
 
 bool ExcelDates::isDateFormat(int numFmtId, std::optional<QStringView> formatCode)
 {
+    return dateFormatKind(numFmtId, formatCode) != DateKind::None;
+}
+
+ExcelDates::DateKind ExcelDates::dateFormatKind(int numFmtId, std::optional<QStringView> formatCode)
+{
     if (!formatCode) {
-        return (numFmtId >= 14 && numFmtId <= 22) || (numFmtId >= 27 && numFmtId <= 36)
-            || (numFmtId >= 45 && numFmtId <= 47) || (numFmtId >= 50 && numFmtId <= 58);
+        if ((numFmtId >= 14 && numFmtId <= 17) || (numFmtId >= 27 && numFmtId <= 36) || (numFmtId >= 50 && numFmtId <= 58))
+            return DateKind::Date;
+        if ((numFmtId >= 18 && numFmtId <= 21) || (numFmtId >= 45 && numFmtId <= 47))
+            return DateKind::Time;
+        return numFmtId == 22 ? DateKind::DateTime : DateKind::None;
     }
+    bool day = false, month = false, time = false;
     const QStringView code = *formatCode;
     for (qsizetype i = 0; i < code.size(); ++i) {
-        const char16_t c = code[i].unicode();
+        const char16_t c = QChar::toLower(code[i].unicode());
         if (c == u'"') {
             const qsizetype close = code.indexOf(u'"', i + 1);
             i = close < 0 ? code.size() : close;
@@ -90,14 +59,21 @@ bool ExcelDates::isDateFormat(int numFmtId, std::optional<QStringView> formatCod
             bool elapsed = !inside.isEmpty();
             for (const QChar x : inside)
                 elapsed = elapsed && QStringView(u"hHmMsS").contains(x);
-            if (elapsed)
-                return true;
+            time = time || elapsed;
             i = close < 0 ? code.size() : close;
-        } else if (QStringView(u"dDmMyYhHsS").contains(QChar(c))) {
-            return true;
+        } else if (c == u'd' || c == u'y') {
+            day = true;
+        } else if (c == u'm') {
+            month = true;
+        } else if (c == u'h' || c == u's') {
+            time = true;
         }
     }
-    return false;
+    // "m" is the month, unless hours or seconds make it the minutes.
+    const bool date = day || (month && !time);
+    if (date)
+        return time ? DateKind::DateTime : DateKind::Date;
+    return time ? DateKind::Time : DateKind::None;
 }
 
 std::optional<std::string> ExcelDates::isoFromSerial(double serial, bool date1904)
@@ -124,36 +100,39 @@ std::optional<std::string> ExcelDates::isoFromSerial(double serial, bool date190
     const year_month_day ymd(date);
     if (ymd.year() < year(1) || ymd.year() > year(9999))
         return std::nullopt;
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld", int(ymd.year()), unsigned(ymd.month()),
-                  unsigned(ymd.day()), timeOfDay / 3600, timeOfDay / 60 % 60, timeOfDay % 60);
-    return std::string(text);
+    // Written digit by digit: a load formats one of these for every date cell.
+    std::string text = "0000-00-00T00:00:00";
+    const auto put = [&text](size_t at, int digits, long long value) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + size_t(i)] = char('0' + value % 10);
+    };
+    put(0, 4, int(ymd.year()));
+    put(5, 2, unsigned(ymd.month()));
+    put(8, 2, unsigned(ymd.day()));
+    put(11, 2, timeOfDay / 3600);
+    put(14, 2, timeOfDay / 60 % 60);
+    put(17, 2, timeOfDay % 60);
+    return text;
 }
 
-std::optional<double> ExcelDates::serialFromFreeXlText(std::string_view text, bool date1904)
+std::optional<std::string> ExcelDates::textFromSerial(double serial, bool date1904, DateKind kind)
 {
-    if (text.size() == 8 && isTimePattern(text, 0)) {
-        const std::optional<double> seconds = secondsOf(text, 0);
-        return seconds ? std::optional<double>(*seconds / 86400.0) : std::nullopt;
-    }
-    if ((text.size() != 10 && text.size() != 19) || !isDatePattern(text))
+    std::optional<std::string> iso = isoFromSerial(serial, date1904);
+    if (!iso)
         return std::nullopt;
-    // FreeXL counts serial 1 from 1900-01-01, or from 1904-01-02 in the 1904 system.
-    const int firstYear = date1904 ? 1904 : 1900;
-    const std::optional<long> days =
-        freeXlDaysSinceNewYear(firstYear, number(text, 0, 4), number(text, 5, 2), number(text, 8, 2));
-    if (!days)
-        return std::nullopt;
-    double serial = double(*days) + (date1904 ? 0.0 : 1.0);
-    if (text.size() == 19) {
-        if (text[10] != ' ' || !isTimePattern(text, 11))
-            return std::nullopt;
-        const std::optional<double> seconds = secondsOf(text, 11);
-        if (!seconds)
-            return std::nullopt;
-        serial += *seconds / 86400.0;
+    switch (kind) {
+    case DateKind::Date:
+        iso->resize(10);
+        break;
+    case DateKind::Time:
+        iso->erase(0, 11);
+        break;
+    case DateKind::DateTime:
+    case DateKind::None:
+        (*iso)[10] = ' ';
+        break;
     }
-    return serial;
+    return iso;
 }
 
 std::string ExcelDates::isoFromIsoCell(std::string_view text)

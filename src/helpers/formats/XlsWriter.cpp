@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "XlsWriter.h"
 
+#include "BiffRecordType.h"
 #include "CompoundFileWriter.h"
 
 #include <QSaveFile>
@@ -11,32 +12,13 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+using namespace BiffRecordType;
 
-enum RecordType : quint16 {
-    kBof = 0x0809,
-    kEof = 0x000A,
-    kCodepage = 0x0042,
-    kWindow1 = 0x003D,
-    kDateMode = 0x0022,
-    kFont = 0x0031,
-    kXf = 0x00E0,
-    kStyle = 0x0293,
-    kBoundSheet = 0x0085,
-    kSst = 0x00FC,
-    kContinue = 0x003C,
-    kExtSst = 0x00FF,
-    kDimensions = 0x0200,
-    kWindow2 = 0x023E,
-    kLabelSst = 0x00FD,
-    kNumber = 0x0203,
-};
+namespace {
 
 enum CellKind : quint8 { kNumberCell, kTextCell, kErasedCell };
 
 constexpr std::size_t kMaxRecordData = 8224;
-constexpr quint16 kGlobalsSubstream = 0x0005;
-constexpr quint16 kWorksheetSubstream = 0x0010;
 constexpr quint16 kCellXf = 15; // the first XF after the 15 style XFs
 constexpr std::size_t kBofSize = 4 + 16;
 constexpr std::size_t kDimensionsSize = 4 + 14;

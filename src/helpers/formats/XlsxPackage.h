@@ -1,21 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "XlsxSharedStrings.h"
+#include "ZipArchive.h"
+
 #include <QHash>
 #include <QString>
-#include <QStringView>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class QXmlStreamReader;
 class ZipEntryDevice;
-struct zip;
 
 /// The parts of an .xlsx workbook that every sheet needs: where the active sheet is, the date
-/// system, the shared strings and which cell styles are dates. Parts are found through the
-/// package's relationships, so both the usual and unusual part names work.
+/// system, the shared strings (read as far as the cells need them) and which cell styles are
+/// dates. Parts are found through the package's relationships, so both the usual and unusual part
+/// names work.
 class XlsxPackage
 {
 public:
@@ -24,8 +25,8 @@ public:
     XlsxPackage(const XlsxPackage &) = delete;
     XlsxPackage &operator=(const XlsxPackage &) = delete;
 
-    /// Opens a workbook and reads its workbook, styles and shared-strings parts; false with
-    /// errorString() set when it is not a readable workbook.
+    /// Opens a workbook and reads its workbook and styles parts; false with errorString() set when
+    /// it is not a readable workbook.
     bool open(const QString &path);
     /// Why open() failed.
     QString errorString() const { return m_errorString; }
@@ -34,19 +35,13 @@ public:
     QString activeSheetPart() const { return m_activeSheetPart; }
     /// True for a workbook in the 1904 date system.
     bool date1904() const { return m_date1904; }
-    /// The shared string of an index, or nullptr for an index out of range.
-    const std::string *sharedString(qint64 index) const;
+    /// The shared strings, read as the cells ask for them.
+    XlsxSharedStrings &sharedStrings() { return m_sharedStrings; }
     /// True when cell style s shows numbers as dates or times.
     bool isDateStyle(int s) const { return s >= 0 && size_t(s) < m_dateStyles.size() && m_dateStyles[size_t(s)]; }
 
     /// A streaming device over a part; check its isOpen().
     std::unique_ptr<ZipEntryDevice> openPart(const QString &name) const;
-
-    /// Appends the text of a string item (si, is): its t elements and rich-text runs, without
-    /// phonetic runs; the reader stands on the item's start and ends on its end.
-    static void readStringItem(QXmlStreamReader &xml, std::string &out);
-    /// Appends text as UTF-8, decoding the _xHHHH_ escapes with which workbooks store control characters.
-    static void appendText(std::string &out, QStringView text);
 
 private:
     struct Relationship {
@@ -58,14 +53,14 @@ private:
     bool readRelationships(const QString &partName, Relationships &out);
     bool readWorkbook(const QString &workbookPart);
     bool readStyles(const QString &stylesPart);
-    bool readSharedStrings(const QString &part);
     bool fail(const QString &message);
     static QString findByType(const Relationships &rels, const QString &typeSuffix);
 
-    zip *m_archive = nullptr;
+    QString m_path;
+    ZipArchive m_archive;
     QString m_errorString;
     QString m_activeSheetPart;
     bool m_date1904 = false;
-    std::vector<std::string> m_sharedStrings;
+    XlsxSharedStrings m_sharedStrings;
     std::vector<bool> m_dateStyles;
 };

@@ -6,9 +6,9 @@
 #include "NumberText.h"
 #include "XlsxFormulaTranslator.h"
 #include "XlsxPackage.h"
+#include "XlsxSharedStrings.h"
+#include "XmlTokenizer.h"
 #include "ZipEntryDevice.h"
-
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <charconv>
@@ -16,25 +16,49 @@
 
 namespace {
 
+using Token = XmlTokenizer::Token;
+
 void setText(CellValue &cell, std::string_view text)
 {
     cell.kind = CellValue::Kind::Text;
     cell.text.assign(text);
 }
 
-void setUtf8(CellValue &cell, const QString &text)
+std::string_view trimmed(std::string_view text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    setText(cell, std::string_view(utf8.constData(), size_t(utf8.size())));
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// A whole number written in text; false when there is none (or it does not fit).
+template<typename Integer>
+bool parseInteger(std::string_view text, Integer &value)
+{
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size();
+}
+
+// The number in text, or 0.
+int intOf(std::string_view text)
+{
+    int value = 0;
+    return parseInteger(text, value) ? value : 0;
 }
 
 // The number of a <row>: its r attribute, else the one after the previous row's. A row past the
 // last one a sheet can have comes out as CellReference::maxRow + 1, to be left out, so that the
 // count stays far from overflowing and no reference sends the reader through billions of rows.
-int rowNumberOf(const QXmlStreamAttributes &attributes, int previous)
+int rowNumberOf(const XmlTokenizer &xml, int previous)
 {
-    const int r = attributes.value(QLatin1String("r")).toInt();
-    return std::min(r > 0 ? r : previous + 1, CellReference::maxRow + 1);
+    std::string_view r;
+    const int number = xml.attribute("r", r) ? intOf(r) : 0;
+    return std::min(number > 0 ? number : previous + 1, CellReference::maxRow + 1);
 }
 
 bool isIntegerText(std::string_view text)
@@ -49,13 +73,34 @@ bool isIntegerText(std::string_view text)
     return true;
 }
 
+XlsxReader::CellType cellTypeOf(std::string_view t)
+{
+    using Type = XlsxReader::CellType;
+    if (t == "s")
+        return Type::SharedString;
+    if (t == "inlineStr")
+        return Type::InlineString;
+    if (t == "str")
+        return Type::String;
+    if (t == "e")
+        return Type::Error;
+    if (t == "b")
+        return Type::Boolean;
+    return t == "d" ? Type::Date : Type::Number;
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 } // namespace
 
 XlsxReader::XlsxReader() = default;
 
 XlsxReader::~XlsxReader()
 {
-    // The XML reader reads the device, which reads the archive: take them down in that order.
+    // The tokenizer reads the device, which reads the archive: take them down in that order.
     m_xml.reset();
     m_device.reset();
     m_package.reset();
@@ -73,7 +118,8 @@ QString XlsxReader::xmlError() const
     const QString where = m_package ? m_package->activeSheetPart() : QString();
     if (m_device && m_device->hasFailed())
         return QStringLiteral("%1: %2").arg(where, m_device->errorString());
-    return QStringLiteral("%1, line %2: %3").arg(where).arg(m_xml->lineNumber()).arg(m_xml->errorString());
+    const QString why = m_xml->errorString();
+    return QStringLiteral("%1, %2").arg(where, why.isEmpty() ? QStringLiteral("the part ends before its sheet data does") : why);
 }
 
 bool XlsxReader::open(const QString &path)
@@ -94,7 +140,8 @@ bool XlsxReader::open(const QString &path)
     m_device = m_package->openPart(m_package->activeSheetPart());
     if (!m_device->isOpen())
         return failed(m_device->errorString());
-    m_xml = std::make_unique<QXmlStreamReader>(m_device.get());
+    ZipEntryDevice *device = m_device.get();
+    m_xml = std::make_unique<XmlTokenizer>([device](char *to, qint64 max) { return device->read(to, max); });
     return findUsedRange();
 }
 
@@ -102,21 +149,24 @@ bool XlsxReader::findUsedRange()
 {
     bool haveDimension = false;
     bool inSheetData = false;
-    while (!m_xml->atEnd() && !inSheetData) {
-        if (m_xml->readNext() != QXmlStreamReader::StartElement)
+    while (!inSheetData) {
+        const Token token = m_xml->next();
+        if (token == Token::End)
+            return true; // no cell data at all (a chart sheet): no rows
+        if (token == Token::Error)
+            return failed(xmlError());
+        if (token != Token::StartElement)
             continue;
-        if (m_xml->name() == QLatin1String("dimension")) {
-            const QStringRef ref = m_xml->attributes().value(QLatin1String("ref"));
-            haveDimension = CellReference::parseRange(ref, m_firstColumn, m_firstRow, m_lastColumn, m_lastRow)
-                && ref.contains(u':');
-        } else if (m_xml->name() == QLatin1String("sheetData")) {
+        if (m_xml->name() == "dimension") {
+            std::string_view ref;
+            m_xml->attribute("ref", ref);
+            const QString text = QString::fromUtf8(ref.data(), int(ref.size()));
+            haveDimension = CellReference::parseRange(text, m_firstColumn, m_firstRow, m_lastColumn, m_lastRow)
+                && text.contains(u':');
+        } else if (m_xml->name() == "sheetData") {
             inSheetData = true;
         }
     }
-    if (m_xml->hasError())
-        return failed(xmlError());
-    if (!inSheetData)
-        return true; // no cell data at all (a chart sheet): no rows
     if (!haveDimension && !scanUsedRange())
         return false;
     m_empty = m_lastRow == 0;
@@ -128,20 +178,27 @@ bool XlsxReader::findUsedRange()
 bool XlsxReader::scanUsedRange()
 {
     const std::unique_ptr<ZipEntryDevice> device = m_package->openPart(m_package->activeSheetPart());
-    QXmlStreamReader xml(device.get());
+    ZipEntryDevice *source = device.get();
+    XmlTokenizer xml([source](char *to, qint64 max) { return source->read(to, max); });
     int firstRow = INT_MAX, lastRow = 0, firstColumn = INT_MAX, lastColumn = 0;
     int row = 0, column = 0;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+    for (Token token; (token = xml.next()) != Token::End;) {
+        if (token == Token::Error) {
+            return failed(QStringLiteral("%1, %2").arg(m_package->activeSheetPart(),
+                                                        device->hasFailed() ? device->errorString() : xml.errorString()));
+        }
+        if (token != Token::StartElement)
             continue;
-        if (xml.name() == QLatin1String("row")) {
-            row = rowNumberOf(xml.attributes(), row);
+        if (xml.name() == "row") {
+            row = rowNumberOf(xml, row);
             column = 0;
             if (row > CellReference::maxRow)
-                xml.skipCurrentElement();
-        } else if (xml.name() == QLatin1String("c")) {
+                xml.skipElement();
+        } else if (xml.name() == "c") {
             int c = column + 1;
-            CellReference::parse(xml.attributes().value(QLatin1String("r")), c, row);
+            std::string_view r;
+            if (xml.attribute("r", r))
+                CellReference::parse(r, c, row);
             column = c;
             if (row > CellReference::maxRow)
                 continue; // a stray cell after a row that was left out
@@ -151,8 +208,6 @@ bool XlsxReader::scanUsedRange()
             lastColumn = std::max(lastColumn, column);
         }
     }
-    if (xml.hasError())
-        return failed(QStringLiteral("%1: %2").arg(m_package->activeSheetPart(), device->hasFailed() ? device->errorString() : xml.errorString()));
     if (lastRow == 0) {
         m_lastRow = 0;
         return true;
@@ -166,7 +221,12 @@ bool XlsxReader::scanUsedRange()
 
 void XlsxReader::nullRow(CellRow &row) const
 {
-    row.assign(size_t(m_lastColumn - m_firstColumn + 1), CellValue());
+    row.resize(size_t(m_lastColumn - m_firstColumn + 1));
+    // Buffers are reused row after row: a cell the sheet leaves out must not keep an older row's text.
+    for (CellValue &cell : row) {
+        cell.kind = CellValue::Kind::Null;
+        cell.text.clear();
+    }
 }
 
 RowReader::Status XlsxReader::next(CellRow &row)
@@ -180,17 +240,18 @@ RowReader::Status XlsxReader::next(CellRow &row)
     if (m_havePending) {
         if (m_pendingRow > m_nextRow) {
             nullRow(row);
-            ++m_nextRow;
+            m_recordPosition = m_nextRow++;
             return Status::Row;
         }
         row.swap(m_pending);
         m_havePending = false;
+        m_recordPosition = m_pendingRow;
         m_nextRow = std::max(m_nextRow, m_pendingRow + 1);
         return Status::Row;
     }
     if (m_nextRow <= m_lastRow) {
         nullRow(row);
-        ++m_nextRow;
+        m_recordPosition = m_nextRow++;
         return Status::Row;
     }
     return Status::End;
@@ -198,138 +259,190 @@ RowReader::Status XlsxReader::next(CellRow &row)
 
 bool XlsxReader::readXmlRow()
 {
-    while (!m_xml->atEnd()) {
-        const QXmlStreamReader::TokenType token = m_xml->readNext();
-        if (token == QXmlStreamReader::EndElement && m_xml->name() == QLatin1String("sheetData")) {
+    for (;;) {
+        const Token token = m_xml->next();
+        if (token == Token::End || token == Token::Error)
+            return failed(xmlError());
+        if (token == Token::EndElement && m_xml->name() == "sheetData") {
             m_sheetEnded = true;
             return true;
         }
-        if (token != QXmlStreamReader::StartElement || m_xml->name() != QLatin1String("row"))
+        if (token != Token::StartElement || m_xml->name() != "row")
             continue;
-        const int rowNumber = rowNumberOf(m_xml->attributes(), m_lastXmlRow);
+        const int rowNumber = rowNumberOf(*m_xml, m_lastXmlRow);
         m_lastXmlRow = rowNumber;
         if (rowNumber > CellReference::maxRow) {
-            m_xml->skipCurrentElement();
+            if (!m_xml->skipElement())
+                return failed(xmlError());
             continue;
         }
         nullRow(m_pending);
-        int column = 0;
-        while (!m_xml->atEnd()) {
-            const QXmlStreamReader::TokenType inner = m_xml->readNext();
-            if (inner == QXmlStreamReader::EndElement && m_xml->name() == QLatin1String("row"))
-                break;
-            if (inner != QXmlStreamReader::StartElement)
-                continue;
-            if (m_xml->name() == QLatin1String("c"))
-                readCell(rowNumber, column);
-            else
-                m_xml->skipCurrentElement();
-        }
-        if (m_xml->hasError())
-            return failed(xmlError());
+        if (!readRowCells(rowNumber))
+            return false;
         m_pendingRow = rowNumber;
         m_havePending = true;
         m_anyRow = true;
         return true;
     }
-    if (m_xml->hasError())
-        return failed(xmlError());
-    m_sheetEnded = true;
-    return true;
 }
 
-QString XlsxReader::formulaText(const QString &stored, QStringView type, QStringView index, int row, int column)
+bool XlsxReader::readRowCells(int rowNumber)
 {
-    if (type != u"shared")
-        return stored;
-    const QString key = index.toString();
-    if (!stored.isEmpty()) {
-        m_sharedFormulas.insert(key, {stored, row, column});
-        return stored;
-    }
-    const auto master = m_sharedFormulas.constFind(key);
-    if (master == m_sharedFormulas.cend())
-        return {};
-    return XlsxFormulaTranslator::translate(master->text, row - master->row, column - master->column);
-}
-
-void XlsxReader::readCell(int rowNumber, int &column)
-{
-    const QXmlStreamAttributes attributes = m_xml->attributes();
-    int c = column + 1;
-    int ignoredRow = rowNumber;
-    CellReference::parse(attributes.value(QLatin1String("r")), c, ignoredRow);
-    column = c;
-    const int style = attributes.value(QLatin1String("s")).toInt();
-    const QString type = attributes.value(QLatin1String("t")).toString();
-
-    QString value;
-    QString formula;
-    std::string inlineText;
-    bool haveInline = false;
-    while (!m_xml->atEnd()) {
-        const QXmlStreamReader::TokenType token = m_xml->readNext();
-        if (token == QXmlStreamReader::EndElement && m_xml->name() == QLatin1String("c"))
+    int column = 0;
+    for (;;) {
+        switch (m_xml->next()) {
+        case Token::StartElement:
+            if (m_xml->name() == "c" ? !readCell(rowNumber, column) : !m_xml->skipElement())
+                return m_failed ? false : failed(xmlError());
             break;
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        if (m_xml->name() == QLatin1String("v")) {
-            value = m_xml->readElementText();
-        } else if (m_xml->name() == QLatin1String("f")) {
-            const QXmlStreamAttributes f = m_xml->attributes();
-            const QString fType = f.value(QLatin1String("t")).toString();
-            const QString index = f.value(QLatin1String("si")).toString();
-            formula = formulaText(m_xml->readElementText(), fType, index, rowNumber, column);
-        } else if (m_xml->name() == QLatin1String("is")) {
-            XlsxPackage::readStringItem(*m_xml, inlineText);
-            haveInline = true;
-        } else {
-            m_xml->skipCurrentElement();
+        case Token::EndElement:
+            return true; // the row's end tag
+        case Token::Text:
+            break;
+        case Token::End:
+        case Token::Error:
+            return failed(xmlError());
+        }
+    }
+}
+
+bool XlsxReader::readCell(int rowNumber, int &column)
+{
+    int c = column + 1;
+    int style = 0;
+    CellType type = CellType::Number;
+    size_t position = 0;
+    std::string_view name, attribute;
+    while (m_xml->nextAttribute(position, name, attribute)) {
+        if (name == "r") {
+            int ignoredRow = rowNumber;
+            CellReference::parse(attribute, c, ignoredRow);
+        } else if (name == "s") {
+            style = intOf(attribute);
+        } else if (name == "t") {
+            type = cellTypeOf(attribute);
+        }
+    }
+    column = c;
+
+    m_value.clear();
+    m_formula.clear();
+    m_inline.clear();
+    bool haveInline = false;
+    bool haveFormula = false;
+    for (bool inCell = true; inCell;) {
+        switch (m_xml->next()) {
+        case Token::StartElement: {
+            name = m_xml->name();
+            bool ok = true;
+            if (name == "v") {
+                ok = m_xml->readElementText(m_value);
+            } else if (name == "f") {
+                m_formulaType.assign(m_xml->attribute("t", attribute) ? attribute : std::string_view());
+                m_formulaIndex.assign(m_xml->attribute("si", attribute) ? attribute : std::string_view());
+                ok = m_xml->readElementText(m_formula);
+                haveFormula = true;
+            } else if (name == "is") {
+                ok = XlsxSharedStrings::readStringItem(*m_xml, m_inline);
+                haveInline = true;
+            } else {
+                ok = m_xml->skipElement();
+            }
+            if (!ok)
+                return false;
+            break;
+        }
+        case Token::EndElement:
+            inCell = false; // the cell's end tag
+            break;
+        case Token::Text:
+            break;
+        case Token::End:
+        case Token::Error:
+            return false;
         }
     }
     if (column < m_firstColumn || column > m_lastColumn)
-        return;
+        return true;
     CellValue &cell = m_pending[size_t(column - m_firstColumn)];
-    if (!formula.isEmpty()) {
-        setUtf8(cell, formula);
-    } else if (type == QLatin1String("s")) {
-        bool ok = false;
-        const std::string *text = m_package->sharedString(value.toLongLong(&ok));
-        if (ok && text)
-            setText(cell, *text);
-    } else if (type == QLatin1String("inlineStr")) {
-        if (haveInline)
-            setText(cell, inlineText);
-        else
-            setUtf8(cell, value);
-    } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
-        setUtf8(cell, value);
-    } else if (type == QLatin1String("b")) {
-        cell = CellValue::fromInteger(value == QLatin1String("1") || value == QLatin1String("true") ? 1 : 0);
-    } else if (type == QLatin1String("d")) {
-        const QByteArray utf8 = value.toUtf8();
-        setText(cell, ExcelDates::isoFromIsoCell(std::string_view(utf8.constData(), size_t(utf8.size()))));
-    } else if (!value.isEmpty()) {
-        setNumber(cell, value, style);
+    if (haveFormula && setFormula(cell, m_formulaType, m_formulaIndex, rowNumber, column))
+        return true;
+    if (type == CellType::InlineString && haveInline) {
+        setText(cell, m_inline);
+        return true;
+    }
+    if (type == CellType::SharedString) {
+        qint64 index = -1;
+        if (!parseInteger(m_value, index))
+            return true;
+        switch (m_package->sharedStrings().find(index, cell.text)) {
+        case XlsxSharedStrings::Lookup::Found:
+            cell.kind = CellValue::Kind::Text;
+            break;
+        case XlsxSharedStrings::Lookup::Missing:
+            break;
+        case XlsxSharedStrings::Lookup::Failed:
+            return failed(m_package->sharedStrings().errorString());
+        }
+        return true;
+    }
+    storeCell(cell, type, style);
+    return true;
+}
+
+void XlsxReader::storeCell(CellValue &cell, CellType type, int style)
+{
+    switch (type) {
+    case CellType::InlineString:
+    case CellType::String:
+    case CellType::Error:
+        setText(cell, m_value);
+        break;
+    case CellType::Boolean:
+        cell = CellValue::fromInteger(m_value == "1" || m_value == "true" ? 1 : 0);
+        break;
+    case CellType::Date:
+        setText(cell, ExcelDates::isoFromIsoCell(m_value));
+        break;
+    case CellType::Number:
+        if (!m_value.empty())
+            setNumber(cell, m_value, style);
+        break;
+    case CellType::SharedString:
+        break;
     }
 }
 
-void XlsxReader::setNumber(CellValue &cell, const QString &text, int style)
+bool XlsxReader::setFormula(CellValue &cell, std::string_view type, const std::string &index, int row, int column)
 {
-    m_scratch.clear();
-    for (const QChar c : text) {
-        if (c.unicode() > 0x7F) {
-            setUtf8(cell, text); // not a number after all: keep what the cell holds
-            return;
-        }
-        m_scratch.push_back(char(c.unicode()));
+    std::string text;
+    if (type != "shared" || !m_formula.empty()) {
+        if (type == "shared")
+            m_sharedFormulas[index] = {QString::fromStdString(m_formula), row, column};
+        text = m_formula;
+    } else if (const auto master = m_sharedFormulas.find(index); master != m_sharedFormulas.end()) {
+        text = XlsxFormulaTranslator::translate(master->second.text, row - master->second.row,
+                                                column - master->second.column)
+                   .toStdString();
     }
-    const std::string_view digits = m_scratch.front() == '+' ? std::string_view(m_scratch).substr(1) : std::string_view(m_scratch);
+    if (text.empty())
+        return false;
+    setText(cell, "=" + text);
+    return true;
+}
+
+void XlsxReader::setNumber(CellValue &cell, std::string_view text, int style)
+{
+    if (!isAscii(text)) {
+        setText(cell, text); // not a number after all: keep what the cell holds
+        return;
+    }
+    const std::string_view digits = text.front() == '+' ? text.substr(1) : text;
     const char *end = digits.data() + digits.size();
     double real = 0.0;
     const auto parsedReal = std::from_chars(digits.data(), end, real);
     if (parsedReal.ec != std::errc() || parsedReal.ptr != end) {
-        setUtf8(cell, text);
+        setText(cell, text);
         return;
     }
     if (m_package->isDateStyle(style)) {

@@ -13,12 +13,16 @@ ZipEntryDevice::ZipEntryDevice(zip *archive, const QString &name)
         setErrorString(QStringLiteral("The workbook has no part %1").arg(name));
         return;
     }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+        m_uncompressedSize = stat.size;
     m_file = zip_fopen_index(archive, zip_uint64_t(index), 0);
     if (!m_file) {
         setErrorString(QString::fromUtf8(zip_strerror(archive)));
         return;
     }
-    QIODevice::open(QIODevice::ReadOnly);
+    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered); // readers take large blocks at once
 }
 
 ZipEntryDevice::~ZipEntryDevice()

@@ -19,6 +19,8 @@ public:
     bool isSequential() const override { return true; }
     /// True once reading the entry failed (a damaged or truncated archive).
     bool hasFailed() const { return m_failed; }
+    /// The size of the entry once decompressed, as the archive declares it (0 when unknown).
+    quint64 uncompressedSize() const { return m_uncompressedSize; }
     void close() override;
 
 protected:
@@ -28,4 +30,5 @@ protected:
 private:
     zip_file *m_file = nullptr;
     bool m_failed = false;
+    quint64 m_uncompressedSize = 0;
 };

@@ -19,8 +19,7 @@ qint64 progressRows(const QString &file)
         XlsxReader reader;
         return reader.open(file) ? reader.highestRow() : 0;
     }
-    XlsReader reader;
-    return reader.open(file) ? qMax(0, reader.rowCount() - 1) : 0;
+    return qMax(0, XlsReader::sheetRows(file) - 1);
 }
 
 } // namespace ExcelRowReader
