@@ -112,11 +112,15 @@ bool DBHelper::openConnection()
         Console::line(QStringLiteral("%1 database did not open").arg(m_displayName));
         return false;
     }
+    // A commit of this connection would copy the WAL into the file with the write gate held, and
+    // every search would wait for the copy: it copies after the gate is given back instead.
+    m_checkpointer = std::make_unique<WalCheckpointer>(SqlConnection::handle(db));
     return true;
 }
 
 void DBHelper::closeConnection()
 {
+    m_checkpointer.reset();
     {
         QSqlDatabase db = database();
         if (db.isOpen())
@@ -951,6 +955,10 @@ QSqlQuery DBHelper::executeQuery(const QString &statement, const QVariantList &v
             return QSqlQuery(connectionFor(connection));
         }
         ok = query.exec();
+        if (hold && connection.isEmpty()) {
+            hold.reset();
+            checkpointOutsideGate();
+        }
     }
     if (!ok) {
         Console::line(query.lastError().text());
@@ -982,11 +990,19 @@ void DBHelper::reportRefusedWrite()
         Qt::QueuedConnection);
 }
 
+void DBHelper::checkpointOutsideGate()
+{
+    // Not inside a transaction of the connection nor with the gate held: after the write is over.
+    sqlite3 *db = SqlConnection::handle(database());
+    if (m_checkpointer && db && sqlite3_get_autocommit(db) != 0 && !m_writeGate.heldByThisThread())
+        m_checkpointer->checkpoint();
+}
+
 DBHelper::WriteTransaction::WriteTransaction(DBHelper &helper)
     : m_helper(helper)
-    , m_hold(helper.writeGate())
 {
-    if (!m_hold) {
+    m_hold.emplace(helper.writeGate());
+    if (!*m_hold) {
         m_helper.reportRefusedWrite();
         return;
     }
@@ -1007,6 +1023,13 @@ DBHelper::WriteTransaction::~WriteTransaction()
     m_helper.executeQuery(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint));
     m_helper.executeQuery(QStringLiteral("RELEASE %1").arg(m_savepoint));
     --m_helper.m_writeTransactions;
+    release();
+}
+
+void DBHelper::WriteTransaction::release()
+{
+    m_hold.reset();
+    m_helper.checkpointOutsideGate();
 }
 
 bool DBHelper::WriteTransaction::commit()
@@ -1024,6 +1047,7 @@ bool DBHelper::WriteTransaction::commit()
         m_helper.executeQuery(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint));
         m_helper.executeQuery(QStringLiteral("RELEASE %1").arg(m_savepoint));
     }
+    release();
     return released;
 }
 

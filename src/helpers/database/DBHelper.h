@@ -25,6 +25,7 @@
 
 class GeoPointRows;
 class RowReader;
+class WalCheckpointer;
 struct TimeSeries;
 
 class QSqlQueryModel;
@@ -64,8 +65,10 @@ public:
         bool commit();
 
     private:
+        void release();
+
         DBHelper &m_helper;
-        WriteGate::Hold m_hold;
+        std::optional<WriteGate::Hold> m_hold;
         QString m_savepoint;
         quint64 m_failuresBefore = 0;
         bool m_open = false;
@@ -288,6 +291,7 @@ private:
     qint64 countRows(const QString &table, qint64 storedTotal);
     void cleanColumn(const QString &column, bool hashtags, bool urls, bool handles);
     bool refusedForBusy(const QSqlQuery &query);
+    void checkpointOutsideGate();
 
     QString m_databasePath;
     QString m_displayName;
@@ -303,6 +307,7 @@ private:
     QStringList m_inputHeaders; // the headers of the input columns, as a load named them
     LoadReport m_lastLoadReport;
     WriteGate m_writeGate;
+    std::unique_ptr<WalCheckpointer> m_checkpointer; ///< the helper's connection's checkpoints
     std::atomic<bool> m_refusalPending{false};
     int m_writeTransactions = 0; ///< open WriteTransactions on the helper's connection
     quint64 m_failedStatements = 0; ///< statements on the helper's connection that failed
