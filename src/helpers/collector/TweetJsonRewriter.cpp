@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "collector/TweetJsonRewriter.h"
 
+#include "HexDigit.h"
+
 namespace {
 
 constexpr char HexDigits[] = "0123456789abcdef";
@@ -76,17 +78,6 @@ size_t appendNonAscii(std::string &out, std::string_view in, size_t pos)
     return length;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Rewrites the string starting at in[pos] (its opening quote); `raw` receives the text between the
 // quotes as it stood. False when the string does not end.
 bool rewriteString(std::string_view in, size_t &pos, std::string &out, std::string_view &raw)
@@ -118,7 +109,7 @@ bool rewriteString(std::string_view in, size_t &pos, std::string &out, std::stri
                 return false;
             unsigned unit = 0;
             for (size_t k = pos + 2; k < pos + 6; ++k) {
-                const int digit = hexValue(in[k]);
+                const int digit = hexDigitValue(in[k]);
                 if (digit < 0)
                     return false;
                 unit = (unit << 4) | unsigned(digit);

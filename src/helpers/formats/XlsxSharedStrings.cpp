@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "XlsxSharedStrings.h"
 
+#include "HexDigit.h"
 #include "Utf16ToUtf8.h"
 #include "XmlTokenizer.h"
 #include "ZipArchive.h"
@@ -13,17 +14,6 @@ namespace {
 constexpr quint64 kMaxReserve = quint64(1) << 28;
 constexpr size_t kBatchBytes = size_t(1) << 16;
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 /// The code unit of an _xHHHH_ escape starting at i, or -1.
 int escapeAt(std::string_view text, size_t i)
 {
@@ -31,7 +21,7 @@ int escapeAt(std::string_view text, size_t i)
         return -1;
     int value = 0;
     for (size_t k = i + 2; k < i + 6; ++k) {
-        const int h = hexValue(text[k]);
+        const int h = hexDigitValue(text[k]);
         if (h < 0)
             return -1;
         value = value * 16 + h;
