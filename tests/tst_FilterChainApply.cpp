@@ -11,6 +11,7 @@
 
 #include "WorkingDatabaseFixture.h"
 #include "database/DBHelper.h"
+#include "exports/FilterGroupRows.h"
 #include "loading/WorkThreadLoadData.h"
 #include "search/FilterChain.h"
 #include "search/FilterFactory.h"
@@ -144,11 +145,15 @@ private slots:
         verifyFilteredRowsAreAsLoaded();
 
         // An export's rows of the first group, through the same rule.
-        QList<FilterChainStep> group{steps.first()};
+        std::vector<PanelOutput> group{steps.first().outputResults};
         for (int i = 1; i < steps.size() && !steps.at(i).opensGroup; ++i)
-            group << steps.at(i);
-        QSqlQuery rows = apply.groupRows(group, {QStringLiteral("key"), QStringLiteral("hashtags")});
-        QCOMPARE(keys(rows), firstGroupRows);
+            group.push_back(steps.at(i).outputResults);
+        FilterGroupRows rows(*m_work->db(), group, {QStringLiteral("key"), QStringLiteral("hashtags")});
+        QList<int> rowKeys;
+        for (CellRow row; rows.next(row);)
+            rowKeys << int(row.at(0).integer);
+        QVERIFY(!rows.hasError());
+        QCOMPARE(rowKeys, firstGroupRows);
     }
 
     void aListColumnInFilteredHoldsTheWholeList()

@@ -413,13 +413,6 @@ void DBHelper::addToFilteredResults(int n)
     commitOpenTransaction();
 }
 
-QSqlQuery DBHelper::getGroupRows(int n, const QStringList &columns)
-{
-    return executeQuery(QStringLiteral("SELECT %1 FROM %2 WHERE \"key\" IN (%3) ORDER BY \"key\"")
-                            .arg(quotedColumns(columns), SqlConnection::quote(m_inputTable), groupKeysSelect()),
-                        {n});
-}
-
 void DBHelper::commitOpenTransaction()
 {
     // A transaction of the caller's own (WriteTransaction) ends where the caller says.

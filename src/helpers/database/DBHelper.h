@@ -151,11 +151,6 @@ public:
     /// Commits a transaction left open on the helper's connection; one of a WriteTransaction ends
     /// where its owner says.
     void commitOpenTransaction();
-    /// The rows of a filter group whose n panels have filled `tempResults`: the `input` rows, as
-    /// loaded, of the keys of groupKeysSelect, one per key in ascending key order, holding `columns`
-    /// (any input columns and "key", in the order given). A forward-only cursor.
-    QSqlQuery getGroupRows(int n, const QStringList &columns);
-
     /// The value of `column` in the `input` row with the smallest key, read as a date-time (text
     /// through the parser, a number as nanoseconds after 1970); none when it is empty or unreadable.
     std::optional<ParsedDateTime> getDateTimeStartValue(const QString &column);

@@ -42,28 +42,6 @@ std::optional<qint64> FilterChain::apply(const QList<FilterChainStep> &steps, co
     return total;
 }
 
-int FilterChain::fillTempResults(const QList<FilterChainStep> &group)
-{
-    // One write: the group's rows come from all of its panels or from none.
-    DBHelper::WriteTransaction transaction(*m_dBHelper);
-    if (!transaction)
-        return -1;
-    m_dBHelper->clearTempResults();
-    for (const FilterChainStep &step : group) {
-        if (step.outputResults)
-            step.outputResults();
-    }
-    return transaction.commit() ? int(group.size()) : -1;
-}
-
-QSqlQuery FilterChain::groupRows(const QList<FilterChainStep> &group, const QStringList &columns)
-{
-    const int members = fillTempResults(group);
-    if (members < 0)
-        return QSqlQuery();
-    return m_dBHelper->getGroupRows(members, columns);
-}
-
 int FilterChain::filteredPercentage(qint64 filteredTotal, qint64 inputTotal)
 {
     if (inputTotal == 0)

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <QList>
-#include <QSqlQuery>
-#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -40,14 +38,6 @@ public:
     /// total, or nothing for an empty chain or a write the working database refused (reported),
     /// either of which changes nothing.
     std::optional<qint64> apply(const QList<FilterChainStep> &steps, const FilterCleaning &cleaning = {});
-
-    /// Empties `tempResults` and lets each panel of one group append its rows; returns the group's
-    /// member count, n of the group rule, or -1 when the working database refused the write
-    /// (reported; `tempResults` stays as it was).
-    int fillTempResults(const QList<FilterChainStep> &group);
-    /// The rows of one filter group, recomputed from its panels (see DBHelper::getGroupRows); an
-    /// inactive query when they could not be written.
-    QSqlQuery groupRows(const QList<FilterChainStep> &group, const QStringList &columns);
 
     /// The filtered share of the input in percent, truncated toward zero; 0 for an empty input.
     static int filteredPercentage(qint64 filteredTotal, qint64 inputTotal);
