@@ -1,16 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "collector/BatchFileWriter.h"
 
+#include "PlatformLineEnd.h"
+
 #include <QDir>
 #include <QRegularExpression>
-
-namespace {
-#ifdef Q_OS_WIN
-const QByteArray LineEnd("\r\n");
-#else
-const QByteArray LineEnd("\n");
-#endif
-} // namespace
 
 BatchFileWriter::BatchFileWriter(QString folder)
     : m_folder(std::move(folder))
@@ -57,7 +51,7 @@ bool BatchFileWriter::write(QByteArray record)
     while (end > 0 && (record.at(end - 1) == '\r' || record.at(end - 1) == '\n'))
         --end;
     record.truncate(int(end));
-    record.append(LineEnd);
+    record.append(kPlatformLineEnd.data(), int(kPlatformLineEnd.size()));
     if (!m_file.isOpen()) {
         m_error = QStringLiteral("The batch file %1 is not open").arg(m_file.fileName());
         return false;

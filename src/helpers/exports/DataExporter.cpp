@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "JsonTextWriter.h"
 #include "NumberText.h"
+#include "PlatformLineEnd.h"
 #include "database/SqlConnection.h"
 #include "database/SqliteRowCursor.h"
 
@@ -13,12 +14,6 @@
 #include <string>
 
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr std::string_view kLineEnd = "\r\n";
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
 
 constexpr size_t kFlushSize = size_t(1) << 16;
 
@@ -40,7 +35,7 @@ void appendTextLine(std::string &out, const CellRow &row)
             out.push_back(' ');
         appendCellText(out, row[i]);
     }
-    out.append(kLineEnd);
+    out.append(kPlatformLineEnd);
 }
 
 void appendJsonLine(std::string &out, const CellRow &row)
@@ -52,7 +47,7 @@ void appendJsonLine(std::string &out, const CellRow &row)
         appendJsonItem(out, row[i]);
     }
     out.push_back(']');
-    out.append(kLineEnd);
+    out.append(kPlatformLineEnd);
 }
 
 bool writeOut(QSaveFile &file, std::string &buffer)
@@ -75,7 +70,7 @@ bool writeLines(QSaveFile &file, SqliteRowCursor &cursor, const QStringList *hea
 {
     std::string buffer;
     if (header)
-        buffer.append(header->join(QLatin1Char('\t')).toStdString()).append(kLineEnd);
+        buffer.append(header->join(QLatin1Char('\t')).toStdString()).append(kPlatformLineEnd);
     bool written = true;
     CellRow row;
     while (written && cursor.next(row)) {

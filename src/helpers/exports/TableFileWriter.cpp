@@ -4,18 +4,13 @@
 #include "CsvDialect.h"
 #include "CsvWriter.h"
 #include "NumberText.h"
+#include "PlatformLineEnd.h"
 #include "XlsWriter.h"
 #include "exports/XlsxSheetWriter.h"
 
 #include <QSaveFile>
 
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr std::string_view kLineEnd = "\r\n";
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
 
 constexpr size_t kFlushSize = size_t(1) << 16;
 
@@ -131,7 +126,7 @@ bool TableFileWriter::writeTextLine(const CellRow &row)
             m_buffer.push_back('\t');
         appendCellText(m_buffer, row[i]);
     }
-    m_buffer.append(kLineEnd);
+    m_buffer.append(kPlatformLineEnd);
     if (m_buffer.size() < kFlushSize)
         return true;
     m_failed = m_file->write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size());
