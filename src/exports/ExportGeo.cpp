@@ -8,6 +8,7 @@
 #include "GetBaseNames.h"
 #include "Global.h"
 #include "MapWindow.h"
+#include "WaitCursor.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
 #include "exports/DataExporter.h"
@@ -30,16 +31,6 @@ const QStringList kExportFilters{
     QStringLiteral("Excel Workbook (*.xlsx)"),
     QStringLiteral("Excel Workbook (*.xls)"),
     QStringLiteral("GeoJSON (*.geojson)"),
-};
-
-// The wait cursor while groups are recomputed and points handed over or written.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
 } // namespace

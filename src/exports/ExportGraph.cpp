@@ -19,6 +19,7 @@
 #include "Global.h"
 #include "NetworkPlottable.h"
 #include "PlotWindow.h"
+#include "WaitCursor.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
 #include "exports/GraphFileWriter.h"
@@ -33,16 +34,6 @@ const QStringList kSaveFilters{
     QStringLiteral("DOT graph description language (*.gv)"),
     QStringLiteral("GEXF graph exchange format (*.gexf)"),
     QStringLiteral("GraphML (*.graphml)"),
-};
-
-// The waiting cursor while the interface is blocked by building, laying out and drawing.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
 } // namespace
@@ -221,7 +212,7 @@ void ExportGraph::previewGraph()
         return;
     bool ready = false;
     {
-        const BusyCursor busy;
+        const WaitCursor wait;
         ready = setupGraphAnalysis();
         if (ready) {
             auto *window = new PlotWindow(this);
@@ -272,7 +263,7 @@ void ExportGraph::generateSaveData()
         return;
     bool ready = false;
     {
-        const BusyCursor busy;
+        const WaitCursor wait;
         ready = setupGraphAnalysis();
     }
     if (!ready) {
@@ -288,7 +279,7 @@ void ExportGraph::generateSaveData()
     QString error;
     bool written = false;
     {
-        const BusyCursor busy;
+        const WaitCursor wait;
         written = outputExportValues(create_network_graph(), path, &error);
     }
     if (!written) {

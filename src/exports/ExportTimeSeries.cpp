@@ -5,6 +5,7 @@
 
 #include "Global.h"
 #include "PlotWindow.h"
+#include "WaitCursor.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
 #include "dates/TimeBins.h"
@@ -132,10 +133,8 @@ TimeSeries ExportTimeSeries::computeSeries()
     std::vector<std::vector<PanelOutput>> groups;
     for (const QString &filter : m_filters)
         groups.push_back(m_choices.groupOutputs(filter));
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TimeSeries series = m_dbHelper->getTimeSeries(groups, m_dateTimeColumn, m_rule);
-    QApplication::restoreOverrideCursor();
-    return series;
+    const WaitCursor wait;
+    return m_dbHelper->getTimeSeries(groups, m_dateTimeColumn, m_rule);
 }
 
 // A bin limit stops with its own message; a note is shown and the work goes on.
