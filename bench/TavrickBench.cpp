@@ -41,7 +41,7 @@
 #include "BsonRowReader.h"
 #include "CsvReader.h"
 #include "database/DBHelper.h"
-#include "loading/ExcelRowReader.h"
+#include "ExcelRowReader.h"
 #include "Global.h"
 #include "HeaderNames.h"
 #include "loading/JsonFieldTree.h"

@@ -11,7 +11,7 @@
 #include "MessageBoxCatcher.h"
 #include "WebViewTestMain.h"
 #include "WidgetPairList.h"
-#include "loading/ExcelRowReader.h"
+#include "ExcelRowReader.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

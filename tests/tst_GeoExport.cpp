@@ -5,7 +5,7 @@
 #include "exports/GeoExporter.h"
 #include "exports/GeoMarkerScript.h"
 #include "exports/GeoPoint.h"
-#include "loading/ExcelRowReader.h"
+#include "ExcelRowReader.h"
 
 #include <QFile>
 #include <QJsonArray>

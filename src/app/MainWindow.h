@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "loading/LoadReport.h"
+#include "LoadReport.h"
 
 class DBHelper;
 class ExportData;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ListCellDelegate.h"
 
-#include "search/ListCellDecoder.h"
+#include "ListCellDecoder.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "Console.h"
 #include "CsvReader.h"
 #include "HeaderBoundReader.h"
-#include "loading/ExcelRowReader.h"
+#include "ExcelRowReader.h"
 #include "Global.h"
 #include "JsonlRowReader.h"
 #include "database/PagedQueryModel.h"

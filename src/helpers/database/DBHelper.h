@@ -21,7 +21,7 @@
 #include "database/WriteGate.h"
 #include "exports/GraphTables.h"
 
-#include "loading/LoadReport.h"
+#include "LoadReport.h"
 
 class GeoPointRows;
 class RowReader;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "CellValue.h"
-#include "search/ListCellDecoder.h"
+#include "ListCellDecoder.h"
 
 /// Reads a cell of the graph tables as node values: a text that is JSON as a whole stands for its
 /// parsed value (the text 12 is the number 12, a JSON string loses its quotes), a JSON array for its

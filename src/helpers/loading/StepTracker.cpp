@@ -7,7 +7,7 @@
 
 #include "Console.h"
 #include "CsvRecordCounter.h"
-#include "loading/ExcelRowReader.h"
+#include "ExcelRowReader.h"
 
 StepTracker::StepTracker(const QStringList &fnames, qint64 maxRows_, int steps_, const QString &ftype_, QObject *parent)
     : QObject(parent)

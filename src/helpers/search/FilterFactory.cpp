@@ -20,7 +20,7 @@
 #include "search/FilterTableName.h"
 #include "search/FilterTablePopulation.h"
 #include "search/IncludeList.h"
-#include "search/ListCellDecoder.h"
+#include "ListCellDecoder.h"
 #include "search/RunningTally.h"
 #include "NumberText.h"
 #include "database/SqlConnection.h"

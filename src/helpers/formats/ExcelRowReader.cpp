@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "loading/ExcelRowReader.h"
+#include "ExcelRowReader.h"
 
 #include "XlsReader.h"
 #include "XlsxReader.h"

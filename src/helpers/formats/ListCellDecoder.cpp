@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "search/ListCellDecoder.h"
+#include "ListCellDecoder.h"
 
 #include <simdjson.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "loading/LoadReport.h"
+#include "LoadReport.h"
 
 #include <QFileInfo>
 
