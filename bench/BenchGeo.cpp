@@ -11,7 +11,7 @@
 #include "database/SqlConnection.h"
 #include "exports/DataExporter.h"
 #include "exports/GeoExporter.h"
-#include "exports/GeoPointRows.h"
+#include "database/groups/GeoPointRows.h"
 #include "search/FilterFactory.h"
 #include "search/RegexSearches.h"
 

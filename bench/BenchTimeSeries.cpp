@@ -9,7 +9,7 @@
 #include "BenchArgs.h"
 #include "BenchSearch.h"
 #include "database/DBHelper.h"
-#include "exports/FilterGroupRows.h"
+#include "database/groups/FilterGroupRows.h"
 #include "exports/TimeSeries.h"
 #include "search/FilterFactory.h"
 #include "search/RegexSearches.h"

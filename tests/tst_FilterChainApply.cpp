@@ -11,7 +11,7 @@
 
 #include "WorkingDatabaseFixture.h"
 #include "database/DBHelper.h"
-#include "exports/FilterGroupRows.h"
+#include "database/groups/FilterGroupRows.h"
 #include "loading/WorkThreadLoadData.h"
 #include "search/FilterChain.h"
 #include "search/FilterFactory.h"

@@ -11,7 +11,7 @@
 #include "MainWindow.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
-#include "exports/FilterGroupRows.h"
+#include "database/groups/FilterGroupRows.h"
 
 class TestFilterChoices : public QObject
 {

@@ -4,7 +4,7 @@
 #include "exports/DataExporter.h"
 #include "exports/GeoExporter.h"
 #include "exports/GeoMarkerScript.h"
-#include "exports/GeoPoint.h"
+#include "database/groups/GeoPoint.h"
 #include "ExcelRowReader.h"
 
 #include <QFile>

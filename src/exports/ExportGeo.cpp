@@ -14,7 +14,7 @@
 #include "exports/DataExporter.h"
 #include "exports/GeoExporter.h"
 #include "exports/GeoMarkerScript.h"
-#include "exports/GeoPointRows.h"
+#include "database/groups/GeoPointRows.h"
 
 #include <QApplication>
 #include <QDir>

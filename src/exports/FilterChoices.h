@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "exports/FilterGroupRows.h"
+#include "database/groups/FilterGroupRows.h"
 
 #include <QList>
 #include <QPointer>

@@ -39,7 +39,7 @@
 #include "database/SqliteRowCursor.h"
 #include "dates/DateTimeCell.h"
 #include "exports/TimeSeries.h"
-#include "exports/GeoPointRows.h"
+#include "database/groups/GeoPointRows.h"
 #include "loading/StepTracker.h"
 #include "ThreadedRowReader.h"
 

@@ -10,7 +10,7 @@
 #include <QVariantList>
 
 #include "dates/ParsedDateTime.h"
-#include "exports/FilterGroupRows.h"
+#include "database/groups/FilterGroupRows.h"
 
 #include <atomic>
 #include <functional>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "database/WriteGate.h"
-#include "exports/GraphTables.h"
+#include "database/groups/GraphTables.h"
 
 #include "LoadReport.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "exports/ExportResult.h"
-#include "exports/GeoPoint.h"
+#include "database/groups/GeoPoint.h"
 
 #include <QString>
 

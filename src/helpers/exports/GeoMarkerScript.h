@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "exports/GeoPoint.h"
+#include "database/groups/GeoPoint.h"
 
 #include <QString>
 

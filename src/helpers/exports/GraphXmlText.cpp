@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exports/GraphXmlText.h"
 
-#include "exports/GraphCellReader.h"
+#include "database/groups/GraphCellReader.h"
 #include "exports/NetworkGraph.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "Console.h"
-#include "exports/GraphCellReader.h"
+#include "database/groups/GraphCellReader.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "CellValue.h"
-#include "exports/GraphTables.h"
+#include "database/groups/GraphTables.h"
 #include "exports/HashSlots.h"
 
 /// A network of column values: either a directed graph in which a repeated pair of ends stays one

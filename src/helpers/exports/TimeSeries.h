@@ -2,7 +2,7 @@
 #pragma once
 
 #include "dates/TimeBins.h"
-#include "exports/FilterGroupRows.h"
+#include "database/groups/FilterGroupRows.h"
 #include "exports/TableFileWriter.h"
 
 #include <QString>

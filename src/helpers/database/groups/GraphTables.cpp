@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exports/GraphTables.h"
+#include "database/groups/GraphTables.h"
 
 #include <QSqlQuery>
 
@@ -9,7 +9,7 @@
 #include "database/DBHelper.h"
 #include "database/SqlConnection.h"
 #include "database/SqliteRowCursor.h"
-#include "exports/GraphCellReader.h"
+#include "database/groups/GraphCellReader.h"
 
 namespace {
 

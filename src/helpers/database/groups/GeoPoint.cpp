@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exports/GeoPoint.h"
+#include "database/groups/GeoPoint.h"
 
 #include <charconv>
 #include <cmath>

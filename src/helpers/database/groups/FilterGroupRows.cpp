@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exports/FilterGroupRows.h"
+#include "database/groups/FilterGroupRows.h"
 
 #include "Console.h"
 #include "database/DBHelper.h"

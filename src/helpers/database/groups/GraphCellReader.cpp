@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exports/GraphCellReader.h"
+#include "database/groups/GraphCellReader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "exports/FilterGroupRows.h"
-#include "exports/GeoPoint.h"
+#include "database/groups/FilterGroupRows.h"
+#include "database/groups/GeoPoint.h"
 
 /// The points of one filter group for the map export, as a forward-only cursor: one per key in
 /// ascending key order, with the latitude, longitude and label cells as stored (the label the empty

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exports/GeoPointRows.h"
+#include "database/groups/GeoPointRows.h"
 
 GeoPointRows::GeoPointRows(DBHelper &db, const std::vector<PanelOutput> &outputs, const QString &lat,
                            const QString &lon, const QString &label)
