@@ -48,7 +48,7 @@
 #include "JsonlRowReader.h"
 #include "database/RecordInserter.h"
 #include "database/SqlConnection.h"
-#include "loading/StepTracker.h"
+#include "database/StepTracker.h"
 #include "TweetGenerator.h"
 #include "loading/WorkThreadLoadData.h"
 

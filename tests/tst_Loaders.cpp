@@ -12,7 +12,7 @@
 
 #include "database/DBHelper.h"
 #include "HeaderNames.h"
-#include "loading/StepTracker.h"
+#include "database/StepTracker.h"
 #include "loading/WorkThreadLoadData.h"
 #include "XlsWriter.h"
 #include "WorkingDatabaseFixture.h"

@@ -40,7 +40,7 @@
 #include "dates/DateTimeCell.h"
 #include "exports/TimeSeries.h"
 #include "database/groups/GeoPointRows.h"
-#include "loading/StepTracker.h"
+#include "database/StepTracker.h"
 #include "ThreadedRowReader.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "database/WalCheckpointer.h"
 #include "database/WriteGate.h"
 #include "search/RunningTally.h"
-#include "loading/StepTracker.h"
+#include "database/StepTracker.h"
 
 struct FilterTablePopulation::Statement {
     sqlite3_stmt *handle = nullptr;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "loading/StepTracker.h"
+#include "database/StepTracker.h"
 
 #include <QFile>
 
