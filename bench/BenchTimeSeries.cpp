@@ -11,6 +11,7 @@
 #include "database/DBHelper.h"
 #include "database/groups/FilterGroupRows.h"
 #include "exports/TimeSeries.h"
+#include "exports/TimeSeriesWriter.h"
 #include "search/FilterFactory.h"
 #include "search/RegexSearches.h"
 
@@ -70,12 +71,12 @@ int timeseriesCommand(const BenchArgs &args)
 
     timer.restart();
     cpu = cpuSeconds();
-    const TimeSeries series = helper->getTimeSeries({group}, column, rule);
+    const TimeSeries series = TimeSeries::compute(*helper, {group}, column, rule);
     if (series.status != TimeSeries::Status::Ok || !series.hasSeries(0)) {
         std::fprintf(stderr, "no series: %s\n", qPrintable(series.message));
         return 1;
     }
-    const ExportResult written = series.write(out, {column, QStringLiteral("1_FilterName")});
+    const ExportResult written = TimeSeriesWriter::write(series, out, {column, QStringLiteral("1_FilterName")});
     const double seconds = secondsSince(timer);
     cpu = cpuSeconds() - cpu;
     if (!written.ok) {

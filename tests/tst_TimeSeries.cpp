@@ -7,6 +7,7 @@
 #include "database/DBHelper.h"
 #include "dates/TimeBins.h"
 #include "exports/TimeSeries.h"
+#include "exports/TimeSeriesWriter.h"
 #include "WorkingDatabaseFixture.h"
 #include "XlsxReader.h"
 
@@ -109,7 +110,7 @@ private slots:
         QFETCH(QList<qint64>, counts);
         WorkingDatabaseFixture fx;
         fx.fillInput({"date"}, dateRows(values));
-        const TimeSeries series = fx.db()->getTimeSeries({{keeps(fx.db())}}, "date", rule);
+        const TimeSeries series = TimeSeries::compute(*fx.db(), {{keeps(fx.db())}}, "date", rule);
         QCOMPARE(series.status, TimeSeries::Status::Ok);
         QCOMPARE(labelsOf(series), labels);
         QCOMPARE(countsOf(series, 0), counts);
@@ -143,7 +144,7 @@ private slots:
     {
         WorkingDatabaseFixture fx;
         fx.fillInput({"date"}, dateRows({"2018-10-10 23:30", "2018-10-11T01:00:00+02:00", "2018-10-11 00:10"}));
-        const TimeSeries series = fx.db()->getTimeSeries({{keeps(fx.db())}}, "date", "1D");
+        const TimeSeries series = TimeSeries::compute(*fx.db(), {{keeps(fx.db())}}, "date", "1D");
         QCOMPARE(series.status, TimeSeries::Status::Ok);
         QCOMPARE(labelsOf(series), (QStringList{"2018-10-11 00:00:00+00:00", "2018-10-12 00:00:00+00:00"}));
         QCOMPARE(countsOf(series, 0), (QList<qint64>{2, 1}));
@@ -167,7 +168,7 @@ private slots:
         QFETCH(int, status);
         WorkingDatabaseFixture fx;
         fx.fillInput({"date"}, dateRows(values));
-        const TimeSeries series = fx.db()->getTimeSeries({{keeps(fx.db(), kept)}}, "date", "1D");
+        const TimeSeries series = TimeSeries::compute(*fx.db(), {{keeps(fx.db(), kept)}}, "date", "1D");
         QCOMPARE(int(series.groups.at(0)), status);
         QCOMPARE(series.status, status == int(TimeSeries::Status::Failed) ? TimeSeries::Status::Failed : TimeSeries::Status::Ok);
         QVERIFY(!series.hasSeries(0));
@@ -178,7 +179,7 @@ private slots:
     {
         WorkingDatabaseFixture fx;
         fx.fillInput({"date"}, dateRows({"2018-10-10", "2018-10-11", "2018-10-12"}));
-        const TimeSeries series = fx.db()->getTimeSeries({{keeps(fx.db(), {1, 2}), keeps(fx.db(), {2, 3})}}, "date", "1D");
+        const TimeSeries series = TimeSeries::compute(*fx.db(), {{keeps(fx.db(), {1, 2}), keeps(fx.db(), {2, 3})}}, "date", "1D");
         QCOMPARE(labelsOf(series), QStringList{"2018-10-12 00:00:00"});
         QCOMPARE(countsOf(series, 0), QList<qint64>{1});
     }
@@ -189,7 +190,7 @@ private slots:
         fx.fillInput({"date"}, dateRows({"2018-10-11 12:00", "2018-10-10 07:30", "2018-10-12 00:00"}));
         // The second group starts a day earlier; five-hour bins of the first alone would run from
         // its own midnight and end at 15:00, not at the shared edge 16:00.
-        const TimeSeries series = fx.db()->getTimeSeries({{keeps(fx.db(), {1})}, {keeps(fx.db(), {99})}, {keeps(fx.db(), {2, 3})}},
+        const TimeSeries series = TimeSeries::compute(*fx.db(), {{keeps(fx.db(), {1})}, {keeps(fx.db(), {99})}, {keeps(fx.db(), {2, 3})}},
                                                          "date", "5H");
         QCOMPARE(series.status, TimeSeries::Status::Ok);
         QCOMPARE(series.groups, (std::vector<TimeSeries::Status>{TimeSeries::Status::Ok, TimeSeries::Status::NoRows, TimeSeries::Status::Ok}));
@@ -206,7 +207,7 @@ private slots:
     {
         WorkingDatabaseFixture fx;
         fx.fillInput({"date"}, dateRows({"2018-01-01", "2018-12-31"}));
-        const TimeSeries series = fx.db()->getTimeSeries({{keeps(fx.db())}}, "date", "1L");
+        const TimeSeries series = TimeSeries::compute(*fx.db(), {{keeps(fx.db())}}, "date", "1L");
         QCOMPARE(series.status, TimeSeries::Status::TooManyBins);
         QVERIFY(series.counts.empty());
         QVERIFY(series.message.contains("from 2018-01-01 00:00:00 to 2018-12-31 00:00:00"));
@@ -258,8 +259,8 @@ private slots:
         QFETCH(QByteArray, bytes);
         WorkingDatabaseFixture fx;
         fx.fillInput({"date"}, dateRows({"2018-10-10 20:19", "2018-10-12 08:00", "2018-10-12 09:00"}));
-        const TimeSeries series = fx.db()->getTimeSeries({{keeps(fx.db(), {1, 2})}, {keeps(fx.db(), {2, 3})}}, "date", "1D");
-        const ExportResult result = series.write(fx.filePath(name), {"date", "1_a,b", "2_c"});
+        const TimeSeries series = TimeSeries::compute(*fx.db(), {{keeps(fx.db(), {1, 2})}, {keeps(fx.db(), {2, 3})}}, "date", "1D");
+        const ExportResult result = TimeSeriesWriter::write(series, fx.filePath(name), {"date", "1_a,b", "2_c"});
         QVERIFY(result.ok);
         QCOMPARE(result.rowsWritten, 3);
         QFile file(fx.filePath(name));
@@ -271,8 +272,8 @@ private slots:
     {
         WorkingDatabaseFixture fx;
         fx.fillInput({"date"}, dateRows({"2018-10-10 20:19", "2018-10-12 08:00"}));
-        const TimeSeries series = fx.db()->getTimeSeries({{keeps(fx.db())}}, "date", "1D");
-        QVERIFY(series.write(fx.filePath("t.xlsx"), {"date", "1_a"}).ok);
+        const TimeSeries series = TimeSeries::compute(*fx.db(), {{keeps(fx.db())}}, "date", "1D");
+        QVERIFY(TimeSeriesWriter::write(series, fx.filePath("t.xlsx"), {"date", "1_a"}).ok);
         XlsxReader reader;
         QVERIFY2(reader.open(fx.filePath("t.xlsx")), qPrintable(reader.errorString()));
         CellRow row;
@@ -282,7 +283,7 @@ private slots:
         QCOMPARE(row.at(0).text, std::string("2018-10-11 00:00:00"));
         QCOMPARE(row.at(1).kind, CellValue::Kind::Text);
         QCOMPARE(row.at(1).text, std::string("1"));
-        const ExportResult failed = series.write(fx.filePath("missing/t.csv"), {"date", "1_a"});
+        const ExportResult failed = TimeSeriesWriter::write(series, fx.filePath("missing/t.csv"), {"date", "1_a"});
         QVERIFY(!failed.ok);
         QCOMPARE(failed.message, QStringLiteral("No file could be created"));
     }

@@ -11,6 +11,7 @@
 #include "dates/TimeBins.h"
 #include "exports/DataExporter.h"
 #include "exports/TimeSeries.h"
+#include "exports/TimeSeriesWriter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -134,7 +135,7 @@ TimeSeries ExportTimeSeries::computeSeries()
     for (const QString &filter : m_filters)
         groups.push_back(m_choices.groupOutputs(filter));
     const WaitCursor wait;
-    return m_dbHelper->getTimeSeries(groups, m_dateTimeColumn, m_rule);
+    return TimeSeries::compute(*m_dbHelper, groups, m_dateTimeColumn, m_rule);
 }
 
 // A bin limit stops with its own message; a note is shown and the work goes on.
@@ -218,7 +219,7 @@ void ExportTimeSeries::outputExportValues(const QString &ext)
 {
     if (!m_series)
         return;
-    const ExportResult result = m_series->write(m_savePath, QStringList{m_dateTimeColumn} + m_filters, ext);
+    const ExportResult result = TimeSeriesWriter::write(*m_series, m_savePath, QStringList{m_dateTimeColumn} + m_filters, ext);
     if (!result.ok)
         warn(result.message);
     else if (const QString refused = result.refusalText(); !refused.isEmpty())

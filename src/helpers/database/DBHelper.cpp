@@ -24,38 +24,21 @@
 #include <thread>
 #include <vector>
 
-#include "BsonRowReader.h"
 #include "Console.h"
-#include "CsvReader.h"
-#include "HeaderBoundReader.h"
-#include "ExcelRowReader.h"
 #include "Global.h"
-#include "JsonlRowReader.h"
+#include "database/InsertLoop.h"
 #include "database/PagedQueryModel.h"
 #include "database/PagedSortProxy.h"
-#include "database/RecordInserter.h"
 #include "database/SqlConnection.h"
 #include "database/WalCheckpointer.h"
 #include "database/SqliteRowCursor.h"
 #include "dates/DateTimeCell.h"
-#include "exports/TimeSeries.h"
 #include "database/groups/GeoPointRows.h"
-#include "database/StepTracker.h"
-#include "ThreadedRowReader.h"
 
 namespace {
 
 const QString kCreateKey = QStringLiteral("\"key\" INTEGER PRIMARY KEY");
 const QString kTempKey = QStringLiteral("\"key\"");
-
-QString quotedColumns(const QStringList &columns)
-{
-    QStringList quoted;
-    quoted.reserve(columns.size());
-    for (const QString &column : columns)
-        quoted << SqlConnection::quote(column);
-    return quoted.join(QLatin1String(", "));
-}
 
 bool copyFileContents(const QString &from, const QString &to)
 {
@@ -194,7 +177,7 @@ void DBHelper::adoptLoad(const Load &load)
 
 QString DBHelper::inputColumnList() const
 {
-    return quotedColumns(m_inputColumns);
+    return SqlConnection::quoteList(m_inputColumns);
 }
 
 QString DBHelper::inputPlaceholders() const
@@ -212,7 +195,7 @@ bool DBHelper::createTable(const QString &table, const QString &keyDeclaration, 
     const QString quotedTable = SqlConnection::quote(table);
     QString declared = keyDeclaration;
     if (!columns.isEmpty())
-        declared += QStringLiteral(", ") + quotedColumns(columns);
+        declared += QStringLiteral(", ") + SqlConnection::quoteList(columns);
     // Drop and create as one write, so that a refused write leaves the old table in place.
     WriteGate::Hold hold(m_writeGate);
     if (!hold) {
@@ -286,20 +269,6 @@ std::optional<ParsedDateTime> DBHelper::dateTimeAtEnd(const QString &column, boo
     if (DateTimeCell::read(row[0], DateTimeParser(), value) != DateTimeCell::Kind::Value)
         return std::nullopt;
     return value;
-}
-
-TimeSeries DBHelper::getTimeSeries(const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
-                                   const QString &rule)
-{
-    const std::optional<SamplingRule> sampling = SamplingRule::parse(rule);
-    if (!sampling) {
-        TimeSeries failed;
-        failed.status = TimeSeries::Status::Failed;
-        failed.message = QStringLiteral("Unknown sampling rule %1").arg(rule);
-        Console::line(failed.message);
-        return failed;
-    }
-    return TimeSeries::compute(*this, groups, column, *sampling);
 }
 
 QString DBHelper::showInputTableView(const QString &nav, int limit)
@@ -389,7 +358,7 @@ int DBHelper::clearFilteredTable()
 void DBHelper::appendToTempResults(const QString &keySelect, const QVariantList &values)
 {
     // IN reads each input row once, so a panel that kept several items of a row adds its key once.
-    const QString columns = quotedColumns(QStringList{QStringLiteral("key")} + getInputTableColumns());
+    const QString columns = SqlConnection::quoteList(QStringList{QStringLiteral("key")} + getInputTableColumns());
     executeQuery(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (%4)")
                      .arg(SqlConnection::quote(m_tempResults), columns, SqlConnection::quote(m_inputTable), keySelect),
                  values);
@@ -405,7 +374,7 @@ QString DBHelper::groupKeysSelect() const
 void DBHelper::addToFilteredResults(int n)
 {
     // The row comes from input, not tempResults: whole lists and stored values, whichever panels kept it.
-    const QString columns = quotedColumns(QStringList{QStringLiteral("key")} + getInputTableColumns());
+    const QString columns = SqlConnection::quoteList(QStringList{QStringLiteral("key")} + getInputTableColumns());
     executeQuery(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (%4)")
                      .arg(SqlConnection::quote(m_filteredTable), columns, SqlConnection::quote(m_inputTable),
                           groupKeysSelect()),
@@ -703,177 +672,11 @@ void DBHelper::populateCSVTSVTable(const QStringList &files, const QString &form
 
 void DBHelper::populate(Load &load)
 {
-    const QStringList headers = load.headers;
-    if (load.format == QLatin1String("json")) {
-        runInsertLoop(load, {QStringLiteral("jsonl")},
-                      [headers](const QString &) { return std::make_unique<JsonlRowReader>(headers); });
-    } else if (load.format == QLatin1String("bson")) {
-        runInsertLoop(load, {QStringLiteral("bson"), QStringLiteral("document")},
-                      [headers](const QString &) { return std::make_unique<BsonRowReader>(headers); });
-    } else if (load.format == QLatin1String("excel")) {
-        runInsertLoop(load, {QStringLiteral("excel"), QStringLiteral("row"), 1, false}, [headers](const QString &file) {
-            return std::make_unique<HeaderBoundReader>(ExcelRowReader::forFile(file), headers,
-                                                       HeaderNames::Kind::Excel);
-        });
-    } else {
-        const bool csv = load.format == QLatin1String("csv");
-        runInsertLoop(load, {csv ? QStringLiteral("csv") : QStringLiteral("tsv"), QStringLiteral("line"), 1, true},
-                      [csv, headers](const QString &) {
-                          return std::make_unique<HeaderBoundReader>(std::make_unique<CsvReader>(csv ? ',' : '\t'),
-                                                                     headers, HeaderNames::Kind::Csv);
-                      });
-    }
-}
-
-void DBHelper::loadFailed(Load &load, const QString &file, const QString &reason)
-{
-    // Readers often name the file in their reason already.
-    QString why = reason;
-    if (why.startsWith(file + QStringLiteral(": ")))
-        why = why.mid(file.size() + 2);
-    Console::line(QStringLiteral("%1 could not be loaded: %2").arg(file, why));
-    load.report.fileFailed(file, why);
-}
-
-namespace {
-
-LoadReport::Kind reportKindOf(RowReader::SkipKind kind)
-{
-    switch (kind) {
-    case RowReader::SkipKind::NotUtf8:
-        return LoadReport::Kind::NotUtf8;
-    case RowReader::SkipKind::WrongColumnCount:
-        return LoadReport::Kind::WrongColumnCount;
-    case RowReader::SkipKind::Blank:
-    case RowReader::SkipKind::Unreadable:
-        break;
-    }
-    return LoadReport::Kind::Unreadable;
-}
-
-} // namespace
-
-/// What the insert loop carries from file to file. A transaction ends after TRANSACTION_MAX_SIZE
-/// rows or one batch time of the write gate, whichever comes first; between transactions the gate
-/// goes to whoever waits, and the WAL is copied into the file with the gate given back.
-struct DBHelper::InsertState {
-    Load &load;
-    RecordInserter &inserter;
-    StepTracker &tracker;
-    WriteGate::Batches batches;
-    WalCheckpointer checkpointer;
-    qint64 total = 0;
-    int inTransaction = 0;
-    int transactionSize = 1;
-    bool open = false;
-
-    bool stopped() const { return load.stop && load.stop->load(std::memory_order_relaxed); }
-    bool begin()
-    {
-        if (!batches.next())
-            return false;
-        inserter.execute("begin");
-        inserter.prepare();
-        open = true;
-        return true;
-    }
-    void commit()
-    {
-        if (open)
-            inserter.execute("commit");
-        open = false;
-        inTransaction = 0;
-        batches.release();
-        checkpointer.checkpoint();
-    }
-};
-
-void DBHelper::runInsertLoop(Load &load, const LoopRules &rules, const ReaderFactory &makeReader)
-{
-    load.report = LoadReport();
-    load.report.setPositionName(rules.positionName);
-    StepTracker tracker(load.files, 0, 100, rules.ftype);
-    m_inputRowsTotal.store(0);
-    QStringList marks;
-    for (int i = 0; i < load.columns.size(); ++i)
-        marks << QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(SqlConnection::quote(m_inputTable), quotedColumns(load.columns),
-                                    marks.join(QLatin1String(", ")));
-    sqlite3 *db = SqlConnection::handle(connectionFor(load.connection));
-    RecordInserter inserter(db, insert, static_cast<int>(load.columns.size()));
-    InsertState state{load, inserter, tracker, WriteGate::Batches(m_writeGate, load.stop), WalCheckpointer(db)};
-    state.transactionSize = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
-    for (const QString &file : std::as_const(load.files)) {
-        std::unique_ptr<RowReader> inner = makeReader(file);
-        if (!inner) {
-            loadFailed(load, file, QStringLiteral("unknown file type"));
-            continue;
-        }
-        // Decoding runs ahead on a second core while this thread inserts.
-        ThreadedRowReader reader(std::move(inner));
-        if (!reader.open(file)) {
-            loadFailed(load, file, reader.errorString());
-            continue;
-        }
-        const bool goOn = insertFile(file, reader, rules, state);
-        state.commit();
-        if (!goOn || state.stopped())
-            break;
-    }
-    state.batches.release();
-    load.report.setStoredRows(state.total);
+    InsertLoop loop(load, m_writeGate, m_inputTable, m_inputRowsTotal,
+                    [this](double percent) { emit signalProgress(percent); });
+    const qint64 stored = loop.run();
     emit signalLoadReport(load.report);
-    emit signalTotalRows(state.total);
-}
-
-bool DBHelper::insertFile(const QString &file, RowReader &reader, const LoopRules &rules, InsertState &state)
-{
-    CellRow row;
-    qint64 attempt = rules.firstAttempt - 1;
-    LoadReport &report = state.load.report;
-    // Readers that cannot tell where a record began leave the record's number, header included.
-    const auto position = [&reader, &attempt] { return reader.recordPosition() > 0 ? reader.recordPosition() : attempt + 1; };
-    for (;;) {
-        const RowReader::Status status = reader.next(row);
-        if (status == RowReader::Status::End)
-            return true;
-        if (status == RowReader::Status::Error) {
-            loadFailed(state.load, file, reader.errorString());
-            return true;
-        }
-        ++attempt;
-        if (status == RowReader::Status::Skipped) {
-            // A blank line holds no record: nothing is lost with it.
-            if (reader.skipKind() != RowReader::SkipKind::Blank)
-                report.leftOut(file, reportKindOf(reader.skipKind()), position());
-            if (rules.reportRejected && reader.skipKind() == RowReader::SkipKind::WrongColumnCount)
-                Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
-            continue;
-        }
-        // A reset waiting for this load stops it here: the gate is not given to a stopped load.
-        if (!state.open && !state.begin())
-            return false;
-        if (!state.inserter.insert(row)) {
-            if (rules.reportRejected) {
-                Console::line(state.inserter.errorString());
-                Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
-            } else {
-                Console::line(QStringLiteral("%1: a record was refused: %2").arg(file, state.inserter.errorString()));
-            }
-            report.leftOut(file, LoadReport::Kind::Rejected, position());
-            continue;
-        }
-        m_inputRowsTotal.store(++state.total, std::memory_order_relaxed);
-        if (++state.inTransaction >= state.transactionSize || ((state.inTransaction & 63) == 0 && state.batches.due()))
-            state.commit();
-        if (state.total > state.tracker.currentStep) {
-            state.tracker.update();
-            emit signalProgress(state.tracker.getProgress());
-        }
-        if ((state.total & 1023) == 0 && state.stopped())
-            return false;
-    }
+    emit signalTotalRows(stored);
 }
 
 QSqlQueryModel *DBHelper::attachSQLModelToTableView(QTableView *view)

@@ -10,7 +10,6 @@
 #include <QVariantList>
 
 #include "dates/ParsedDateTime.h"
-#include "database/groups/FilterGroupRows.h"
 
 #include <atomic>
 #include <functional>
@@ -24,9 +23,7 @@
 #include "LoadReport.h"
 
 class GeoPointRows;
-class RowReader;
 class WalCheckpointer;
-struct TimeSeries;
 
 class QSqlQueryModel;
 class QTableView;
@@ -156,10 +153,6 @@ public:
     std::optional<ParsedDateTime> getDateTimeStartValue(const QString &column);
     /// The same for the `input` row with the greatest key.
     std::optional<ParsedDateTime> getDateTimeEndValue(const QString &column);
-    /// The counts per time bin of `column` over the rows of each filter group (its panels'
-    /// outputs), on common bins, by the rule `rule` ("1D", "5H", ...). See TimeSeries.
-    TimeSeries getTimeSeries(const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
-                             const QString &rule);
 
     /// Cleans the text columns of `filtered` ("text" or "tweet" in the name).
     void cleanFilteredTable(bool hashtags, bool urls, bool handles);
@@ -250,19 +243,6 @@ signals:
     void signalLoadReport(const LoadReport &report);
 
 private:
-    using ReaderFactory = std::function<std::unique_ptr<RowReader>(const QString &file)>;
-    struct LoopRules {
-        QString ftype;
-        QString positionName = QStringLiteral("line"); ///< what a record's position counts
-        int firstAttempt = 0;        ///< read attempt number of a file's first record given (1 after a header row)
-        bool reportRejected = false; ///< a refused record is reported with its read attempt number
-    };
-
-    void runInsertLoop(Load &load, const LoopRules &rules, const ReaderFactory &makeReader);
-    struct InsertState;
-    /// Reads one file's records into the insert; false when the load was asked to stop.
-    bool insertFile(const QString &file, RowReader &reader, const LoopRules &rules, InsertState &state);
-    static void loadFailed(Load &load, const QString &file, const QString &reason);
     Load loadOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
                           const QString &connection) const;
     void populateOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,

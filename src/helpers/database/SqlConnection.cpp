@@ -100,6 +100,15 @@ QString SqlConnection::quote(const QString &identifier)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+QString SqlConnection::quoteList(const QStringList &identifiers, const QString &prefix)
+{
+    QStringList quoted;
+    quoted.reserve(identifiers.size());
+    for (const QString &identifier : identifiers)
+        quoted << prefix + quote(identifier);
+    return quoted.join(QLatin1String(", "));
+}
+
 sqlite3 *SqlConnection::handle(const QSqlDatabase &db)
 {
     const QVariant v = db.driver() ? db.driver()->handle() : QVariant();

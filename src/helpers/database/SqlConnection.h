@@ -3,6 +3,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -29,6 +30,8 @@ public:
     static bool openConfigured(QSqlDatabase &db);
     /// Double-quotes an SQL identifier, doubling embedded quotes: any column name becomes valid.
     static QString quote(const QString &identifier);
+    /// The identifiers quoted and joined by ", ", each behind `prefix` (a table and its dot, or empty).
+    static QString quoteList(const QStringList &identifiers, const QString &prefix = QString());
     /// The SQLite handle behind a Qt connection, for hot loops that bypass QtSql's per-value cost.
     static sqlite3 *handle(const QSqlDatabase &db);
 

@@ -4,7 +4,6 @@
 #include "Console.h"
 #include "NumberText.h"
 #include "dates/DateTimeCell.h"
-#include "exports/DataExporter.h"
 #include "dates/DateTimeParser.h"
 
 #include <QLocale>
@@ -127,30 +126,6 @@ double TimeSeries::labelSeconds(qint64 index) const
     return double(bins->label(index).time_since_epoch().count()) / 1000.0;
 }
 
-ExportResult TimeSeries::write(const QString &path, const QStringList &header) const
-{
-    return write(path, header, DataExporter::extensionOf(path));
-}
-
-ExportResult TimeSeries::write(const QString &path, const QStringList &header, const QString &extension) const
-{
-    TableFileWriter::Format format = TableFileWriter::formatFor(extension);
-    if (format == TableFileWriter::Format::Text)
-        format = TableFileWriter::Format::Tsv;
-    TableFileWriter writer(path, format);
-    if (!writer.open(header))
-        return writer.finish();
-    CellRow row(counts.size() + 1);
-    for (qint64 bin = 0; bin < binCount(); ++bin) {
-        row[0] = CellValue::fromText(labelText(bin).toStdString());
-        for (size_t g = 0; g < counts.size(); ++g)
-            row[g + 1] = CellValue::fromText(std::to_string(hasSeries(g) ? counts[g][size_t(bin)] : 0));
-        if (!writer.appendRow(row))
-            break;
-    }
-    return writer.finish();
-}
-
 TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
                                SamplingRule rule, qint64 maxBins)
 {
@@ -204,4 +179,18 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
             ++counts[size_t(bins.binOf(timeline.pointOf(stamp)))];
     }
     return series;
+}
+
+TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
+                              const QString &rule)
+{
+    const std::optional<SamplingRule> sampling = SamplingRule::parse(rule);
+    if (!sampling) {
+        TimeSeries failed;
+        failed.status = TimeSeries::Status::Failed;
+        failed.message = QStringLiteral("Unknown sampling rule %1").arg(rule);
+        Console::line(failed.message);
+        return failed;
+    }
+    return TimeSeries::compute(db, groups, column, *sampling);
 }

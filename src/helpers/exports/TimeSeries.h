@@ -3,7 +3,6 @@
 
 #include "dates/TimeBins.h"
 #include "database/groups/FilterGroupRows.h"
-#include "exports/TableFileWriter.h"
 
 #include <QString>
 #include <QVector>
@@ -48,15 +47,11 @@ struct TimeSeries {
     /// True when group `group` has a series.
     bool hasSeries(size_t group) const { return group < groups.size() && groups[group] == Status::Ok; }
 
-    /// Writes the table to `path`: the header (the date/time column, then one name per group), then
-    /// one row per bin: its label and each group's count (0 for a group without a series). Every
-    /// cell is text. ".csv", ".xlsx" and ".xls" by their extension, any other as ".tsv".
-    ExportResult write(const QString &path, const QStringList &header) const;
-    /// The same in the format of the extension `extension`.
-    ExportResult write(const QString &path, const QStringList &header, const QString &extension) const;
-
     /// Forms each group's rows (the panels' outputs, through `tempResults`), reads `column` and
     /// bins the values by `rule`. Stops at the first group whose values fail.
     static TimeSeries compute(DBHelper &db, const std::vector<std::vector<PanelOutput>> &groups,
                               const QString &column, SamplingRule rule, qint64 maxBins = kMaxBins);
+    /// The same by the text of a rule ("1D", "5H", ...); an unknown rule fails with a message.
+    static TimeSeries compute(DBHelper &db, const std::vector<std::vector<PanelOutput>> &groups,
+                              const QString &column, const QString &rule);
 };

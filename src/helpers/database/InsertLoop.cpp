@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "database/InsertLoop.h"
+
+#include <QSqlDatabase>
+
+#include <sqlite3.h>
+
+#include "BsonRowReader.h"
+#include "Console.h"
+#include "CsvReader.h"
+#include "ExcelRowReader.h"
+#include "Global.h"
+#include "HeaderBoundReader.h"
+#include "JsonlRowReader.h"
+#include "ThreadedRowReader.h"
+#include "database/RecordInserter.h"
+#include "database/SqlConnection.h"
+#include "database/StepTracker.h"
+#include "database/WalCheckpointer.h"
+#include "database/WriteGate.h"
+
+InsertLoop::InsertLoop(DBHelper::Load &load, WriteGate &gate, const QString &table, std::atomic<qint64> &stored,
+                       Progress progress)
+    : m_load(load)
+    , m_gate(gate)
+    , m_table(table)
+    , m_stored(stored)
+    , m_progress(std::move(progress))
+{
+}
+
+qint64 InsertLoop::run()
+{
+    const QStringList headers = m_load.headers;
+    if (m_load.format == QLatin1String("json")) {
+        return runWith({QStringLiteral("jsonl")},
+                      [headers](const QString &) { return std::make_unique<JsonlRowReader>(headers); });
+    } else if (m_load.format == QLatin1String("bson")) {
+        return runWith({QStringLiteral("bson"), QStringLiteral("document")},
+                      [headers](const QString &) { return std::make_unique<BsonRowReader>(headers); });
+    } else if (m_load.format == QLatin1String("excel")) {
+        return runWith({QStringLiteral("excel"), QStringLiteral("row"), 1, false}, [headers](const QString &file) {
+            return std::make_unique<HeaderBoundReader>(ExcelRowReader::forFile(file), headers,
+                                                       HeaderNames::Kind::Excel);
+        });
+    } else {
+        const bool csv = m_load.format == QLatin1String("csv");
+        return runWith({csv ? QStringLiteral("csv") : QStringLiteral("tsv"), QStringLiteral("line"), 1, true},
+                      [csv, headers](const QString &) {
+                          return std::make_unique<HeaderBoundReader>(std::make_unique<CsvReader>(csv ? ',' : '\t'),
+                                                                     headers, HeaderNames::Kind::Csv);
+                      });
+    }
+}
+
+void InsertLoop::fileFailed(const QString &file, const QString &reason)
+{
+    // Readers often name the file in their reason already.
+    QString why = reason;
+    if (why.startsWith(file + QStringLiteral(": ")))
+        why = why.mid(file.size() + 2);
+    Console::line(QStringLiteral("%1 could not be loaded: %2").arg(file, why));
+    m_load.report.fileFailed(file, why);
+}
+
+namespace {
+
+LoadReport::Kind reportKindOf(RowReader::SkipKind kind)
+{
+    switch (kind) {
+    case RowReader::SkipKind::NotUtf8:
+        return LoadReport::Kind::NotUtf8;
+    case RowReader::SkipKind::WrongColumnCount:
+        return LoadReport::Kind::WrongColumnCount;
+    case RowReader::SkipKind::Blank:
+    case RowReader::SkipKind::Unreadable:
+        break;
+    }
+    return LoadReport::Kind::Unreadable;
+}
+
+} // namespace
+
+/// What the insert loop carries from file to file. A transaction ends after TRANSACTION_MAX_SIZE
+/// rows or one batch time of the write gate, whichever comes first; between transactions the gate
+/// goes to whoever waits, and the WAL is copied into the file with the gate given back.
+struct InsertLoop::State {
+    DBHelper::Load &load;
+    RecordInserter &inserter;
+    StepTracker &tracker;
+    WriteGate::Batches batches;
+    WalCheckpointer checkpointer;
+    qint64 total = 0;
+    int inTransaction = 0;
+    int transactionSize = 1;
+    bool open = false;
+
+    bool stopped() const { return load.stop && load.stop->load(std::memory_order_relaxed); }
+    bool begin()
+    {
+        if (!batches.next())
+            return false;
+        inserter.execute("begin");
+        inserter.prepare();
+        open = true;
+        return true;
+    }
+    void commit()
+    {
+        if (open)
+            inserter.execute("commit");
+        open = false;
+        inTransaction = 0;
+        batches.release();
+        checkpointer.checkpoint();
+    }
+};
+
+qint64 InsertLoop::runWith(const Rules &rules, const ReaderFactory &makeReader)
+{
+    DBHelper::Load &load = m_load;
+    load.report = LoadReport();
+    load.report.setPositionName(rules.positionName);
+    StepTracker tracker(load.files, 0, 100, rules.ftype);
+    m_stored.store(0);
+    QStringList marks;
+    for (int i = 0; i < load.columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(SqlConnection::quote(m_table), SqlConnection::quoteList(load.columns),
+                                    marks.join(QLatin1String(", ")));
+    sqlite3 *db = SqlConnection::handle(QSqlDatabase::database(load.connection.isEmpty()
+                                                                   ? QLatin1String(QSqlDatabase::defaultConnection)
+                                                                   : load.connection, false));
+    RecordInserter inserter(db, insert, static_cast<int>(load.columns.size()));
+    State state{load, inserter, tracker, WriteGate::Batches(m_gate, load.stop), WalCheckpointer(db)};
+    state.transactionSize = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
+    for (const QString &file : std::as_const(load.files)) {
+        std::unique_ptr<RowReader> inner = makeReader(file);
+        if (!inner) {
+            fileFailed(file, QStringLiteral("unknown file type"));
+            continue;
+        }
+        // Decoding runs ahead on a second core while this thread inserts.
+        ThreadedRowReader reader(std::move(inner));
+        if (!reader.open(file)) {
+            fileFailed(file, reader.errorString());
+            continue;
+        }
+        const bool goOn = insertFile(file, reader, rules, state);
+        state.commit();
+        if (!goOn || state.stopped())
+            break;
+    }
+    state.batches.release();
+    load.report.setStoredRows(state.total);
+    return state.total;
+}
+
+bool InsertLoop::insertFile(const QString &file, RowReader &reader, const Rules &rules, State &state)
+{
+    CellRow row;
+    qint64 attempt = rules.firstAttempt - 1;
+    LoadReport &report = state.load.report;
+    // Readers that cannot tell where a record began leave the record's number, header included.
+    const auto position = [&reader, &attempt] { return reader.recordPosition() > 0 ? reader.recordPosition() : attempt + 1; };
+    for (;;) {
+        const RowReader::Status status = reader.next(row);
+        if (status == RowReader::Status::End)
+            return true;
+        if (status == RowReader::Status::Error) {
+            fileFailed(file, reader.errorString());
+            return true;
+        }
+        ++attempt;
+        if (status == RowReader::Status::Skipped) {
+            // A blank line holds no record: nothing is lost with it.
+            if (reader.skipKind() != RowReader::SkipKind::Blank)
+                report.leftOut(file, reportKindOf(reader.skipKind()), position());
+            if (rules.reportRejected && reader.skipKind() == RowReader::SkipKind::WrongColumnCount)
+                Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
+            continue;
+        }
+        // A reset waiting for this load stops it here: the gate is not given to a stopped load.
+        if (!state.open && !state.begin())
+            return false;
+        if (!state.inserter.insert(row)) {
+            if (rules.reportRejected) {
+                Console::line(state.inserter.errorString());
+                Console::line(QStringLiteral("SQL error executeQuery reading row %1").arg(attempt));
+            } else {
+                Console::line(QStringLiteral("%1: a record was refused: %2").arg(file, state.inserter.errorString()));
+            }
+            report.leftOut(file, LoadReport::Kind::Rejected, position());
+            continue;
+        }
+        m_stored.store(++state.total, std::memory_order_relaxed);
+        if (++state.inTransaction >= state.transactionSize || ((state.inTransaction & 63) == 0 && state.batches.due()))
+            state.commit();
+        if (state.total > state.tracker.currentStep) {
+            state.tracker.update();
+            if (m_progress)
+                m_progress(state.tracker.getProgress());
+        }
+        if ((state.total & 1023) == 0 && state.stopped())
+            return false;
+    }
+}
+

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "exports/ExportResult.h"
+
+struct TimeSeries;
+
+/// Writes a time series as a table: the header (the date/time column, then one name per group), then
+/// one row per bin: its label and each group's count (0 for a group without a series). Every cell is
+/// text. ".csv", ".xlsx" and ".xls" by their extension, any other as ".tsv".
+class TimeSeriesWriter
+{
+public:
+    /// Writes `series` to `path` in the format of its extension.
+    static ExportResult write(const TimeSeries &series, const QString &path, const QStringList &header);
+    /// The same in the format of the extension `extension`.
+    static ExportResult write(const TimeSeries &series, const QString &path, const QStringList &header,
+                              const QString &extension);
+};
