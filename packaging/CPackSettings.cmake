@@ -19,8 +19,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5sql5-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "filter, inspect and export collections of social-media posts")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "filter, inspect and export collections of social-media posts
-Tavrick loads record files (JSON Lines, JSON, BSON, CSV, TSV, Excel workbooks
+# The summary is the Description line; this text follows it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tavrick loads record files (JSON Lines, JSON, BSON, CSV, TSV, Excel workbooks
 or a saved working database) into one SQLite working database, filters them
 through a chain of filter panels, and exports data files, time series,
 networks and map points.")
