@@ -18,8 +18,12 @@ in_root() { chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:
 in_root apt-get update -qq
 # The package and what the check needs (a display and a way to read the working database).
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "/tmp/$(basename "$deb")" xvfb xauth sqlite3 procps >/dev/null
+    "/tmp/$(basename "$deb")" xvfb xauth sqlite3 shared-mime-info >/dev/null
 in_root tavrick --version
+# The file types the desktop entry claims are known once the MIME database has been rebuilt.
+for type in x-ndjson x-bson; do
+    [ -f "$target/usr/share/mime/application/$type.xml" ] || fail "application/$type is not registered"
+done
 in_root dpkg -L tavrick | sort >"$target/tmp/tavrick-files"
 
 printf 'id,name\n1,a\n2,b\n3,c\n' >"$target/tmp/three.csv"
@@ -43,5 +47,6 @@ while read -r path; do
     [ -f "$target$path" ] && left+=("$path")
 done <"$target/tmp/tavrick-files"
 [ -d "$target/usr/share/tavrick" ] && left+=(/usr/share/tavrick)
+[ -f "$target/usr/share/mime/application/x-ndjson.xml" ] && left+=(application/x-ndjson)
 [ ${#left[@]} -eq 0 ] || fail "left after removal: ${left[*]}"
 echo "removed without leftovers"
