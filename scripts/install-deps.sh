@@ -11,6 +11,7 @@ PACKAGES=(
     libsqlite3-dev libpcre2-dev libigraph-dev
     xvfb xauth xdg-utils fonts-dejavu-core sqlite3 python3-xlrd unzip
     graphviz
+    file lintian desktop-file-utils appstream
     chromium
 )
 # node and npm drive Chromium in the map page's tests; a node that is already there (with its npm) is kept.

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
 #include <QtGlobal>
+
+#include <cstdio>
 
 #include "MainWindow.h"
 #include "SetupMain.h"
+#include "CommandLine.h"
 #include "database/WorkingDatabaseLock.h"
 
 int main(int argc, char *argv[])
@@ -19,12 +24,28 @@ int main(int argc, char *argv[])
     identity.organizationDomain = QStringLiteral("morvex.org");
     identity.applicationName = QStringLiteral("Tavrick");
     identity.windowIconPath = QStringLiteral("morvex_tavrick_orange.png");
-    identity.version = QStringLiteral("2.2.1");
+    identity.version = QStringLiteral(TAVRICK_VERSION);
     identity.releaseDate = QStringLiteral("November 14");
     identity.releaseYear = QStringLiteral("2022");
     identity.description = QStringLiteral(
         "Tavrick filters, inspects and exports collections of social-media posts and other record-shaped data."
         "<br><br>Its development was supported by a research grant of the Morvex Foundation for Open Research Tools.");
+
+    // --help and --version answer before any display is opened.
+    QCoreApplication::setApplicationName(identity.applicationName);
+    QCoreApplication::setApplicationVersion(identity.version);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine(arguments);
+    if (commandLine.action() == CommandLine::Action::ShowHelp) {
+        std::fputs(qPrintable(CommandLine::helpText(QFileInfo(arguments.value(0)).fileName())), stdout);
+        return 0;
+    }
+    if (commandLine.action() == CommandLine::Action::ShowVersion) {
+        std::printf("%s\n", qPrintable(CommandLine::versionText()));
+        return 0;
+    }
 
     MainSetup setup = setupMain(argc, argv, identity);
     if (!setup.window)

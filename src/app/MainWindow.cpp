@@ -74,6 +74,15 @@ const QStringList kCsv{".csv", ".CSV"};
 const QStringList kTsv{".tsv", ".TSV", ".txt", ".TXT"};
 const QStringList kDatabase{".db", ".DB"};
 
+bool isInputExtension(const QString &extension)
+{
+    for (const QStringList *known : {&kJsonLines, &kJson, &kBson, &kExcel, &kCsv, &kTsv, &kDatabase}) {
+        if (known->contains(extension))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -630,6 +639,37 @@ void MainWindow::openFiles(const QString &kind)
         if (!path.isEmpty())
             paths << path;
     }
+    appendInputFiles(paths);
+}
+
+void MainWindow::addFiles(const QStringList &paths)
+{
+    // A dialog offers only files that exist; a command line or a file manager can name anything.
+    QStringList readable;
+    QStringList failures;
+    for (const QString &path : paths) {
+        const QFileInfo file(path);
+        QString reason;
+        if (!file.exists())
+            reason = QStringLiteral("no such file");
+        else if (!file.isFile())
+            reason = QStringLiteral("not a file");
+        else if (!file.isReadable())
+            reason = QStringLiteral("not readable");
+        else if (!isInputExtension(extensionOf(path)))
+            reason = QStringLiteral("not a type the program reads");
+        if (reason.isEmpty())
+            readable << file.absoluteFilePath();
+        else
+            failures << QStringLiteral("%1 (%2)").arg(file.fileName().isEmpty() ? path : file.fileName(), reason);
+    }
+    if (!failures.isEmpty())
+        error(QStringLiteral("These files could not be loaded: %1.").arg(failures.join(QStringLiteral("; "))));
+    appendInputFiles(readable);
+}
+
+void MainWindow::appendInputFiles(const QStringList &paths)
+{
     if (paths.isEmpty())
         return;
     if (extensionsOf(ui->listWidgetTarCorpus->getFileNames() + paths).size() > 1) {

@@ -60,6 +60,9 @@ public:
 public slots:
     /// Opens input files ("Target") or a saved working database ("Database") through a file dialog.
     void openFiles(const QString &kind);
+    /// Adds files to the input file list as the Open button does (files named on the command line
+    /// or by the file manager); missing, unreadable and unknown files are named in one message.
+    void addFiles(const QStringList &paths);
     /// Closes the selected input files, or all of them; asks first when the chain holds searches.
     void closeFiles();
     /// Saves the working database to a file the user chooses.
@@ -124,6 +127,7 @@ private:
     void setupFilterChain();
     void promoteToFilter(int index);
     void resizeAndCentre();
+    void appendInputFiles(const QStringList &paths);
     void loadRawData();
     void insertJSONData(const QString &format);
     void insertCSVExcelData(const QString &format);

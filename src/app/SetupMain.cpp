@@ -8,9 +8,11 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QOperatingSystemVersion>
+#include <QTimer>
 
 #include <cstdio>
 
+#include "CommandLine.h"
 #include "GetBaseNames.h"
 #include "MainWindow.h"
 #include "database/WorkingDatabaseLock.h"
@@ -62,6 +64,9 @@ MainSetup setupMain(int &argc, char **argv, const AppIdentity &identity, bool ov
     if (override_default_font)
         setup.app->setStyleSheet(applicationStyleSheet(font.family(), font.pointSize()));
 
+    // Read again now that the application object has taken Qt's own options off the line.
+    const CommandLine commandLine(QCoreApplication::arguments());
+
     setup.lock = std::make_unique<WorkingDatabaseLock>(GetBaseNames().workingDatabasePath());
     if (!setup.lock->tryLock()) {
         QMessageBox::warning(nullptr, QStringLiteral("Warning"),
@@ -83,5 +88,9 @@ MainSetup setupMain(int &argc, char **argv, const AppIdentity &identity, bool ov
     }
     window->setWindowTitle(identity.applicationName);
     window->show();
+    // Files from the command line or the file manager enter the list once the loop runs, so that a
+    // field choice or a message they bring opens over the shown window.
+    if (!commandLine.files().isEmpty())
+        QTimer::singleShot(0, window, [window, files = commandLine.files()] { window->addFiles(files); });
     return setup;
 }

@@ -31,7 +31,8 @@ struct AppIdentity {
 };
 
 /// Creates the application object with the identity, the platform font and the style sheet,
-/// then the main window with its release information, and shows it.
+/// then the main window with its release information, and shows it. Files named on the command
+/// line are added to the window's file list when the event loop starts.
 MainSetup setupMain(int &argc, char **argv, const AppIdentity &identity, bool override_default_font = true);
 
 /// " * {font-family: 'F';font-size: Npt;}" for the chosen interface font.
