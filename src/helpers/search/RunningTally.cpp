@@ -138,7 +138,14 @@ bool RunningTally::clear(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *
     WriteGate::Hold hold(gate, WriteGate::Milliseconds(-1), stop);
     return hold
            && FilterTablePopulation::execute(
-               db, QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(SqlConnection::quote(m_table)));
+               db, QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(SqlConnection::quote(m_table)))
+           && FilterTablePopulation::execute(
+               db, QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(SqlConnection::quote(orderTable())));
+}
+
+QString RunningTally::orderTable() const
+{
+    return m_table + QStringLiteral("_order");
 }
 
 qint64 RunningTally::find(std::uint64_t hash) const
@@ -202,7 +209,7 @@ void RunningTally::add(const std::vector<Kept> &batch, sqlite3 *db)
             ++m_entries[size_t(found)].count;
             continue;
         }
-        Entry entry{kept.hash, kept.row, 1, -1};
+        Entry entry{kept.hash, kept.row, 1, 0, -1};
         if (mayBeSpilled(kept.hash)) {
             // Counted before the last spill: its count goes on from the table's. A value lives in
             // one run, the one that first wrote it.
@@ -215,9 +222,10 @@ void RunningTally::add(const std::vector<Kept> &batch, sqlite3 *db)
                 sqlite3_bind_int(lookup.handle, 1, run);
                 sqlite3_bind_int64(lookup.handle, 2, sqlite3_int64(kept.hash));
                 const bool hit = sqlite3_step(lookup.handle) == SQLITE_ROW;
-                if (hit)
-                    entry = {kept.hash, sqlite3_column_int64(lookup.handle, 1),
-                             sqlite3_column_int64(lookup.handle, 0) + 1, run};
+                if (hit) {
+                    const qint64 base = sqlite3_column_int64(lookup.handle, 0);
+                    entry = {kept.hash, sqlite3_column_int64(lookup.handle, 1), base + 1, base, run};
+                }
                 sqlite3_reset(lookup.handle);
                 if (hit)
                     break;
@@ -244,72 +252,22 @@ bool RunningTally::spilled() const
     return m_runs > 0;
 }
 
-bool RunningTally::spillPart(sqlite3 *db, const std::vector<quint32> &order, size_t &next, sqlite3_stmt *update,
-                             sqlite3_stmt *insertRow, qint64 &inserted)
+bool RunningTally::writeInBatches(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop,
+                                  const std::function<void()> &committed, size_t count, const Step &step)
 {
-    // Entries are only read here: the adding thread is the one that changes them.
-    const Entry &entry = m_entries[order[next]];
-    sqlite3_stmt *statement = entry.run >= 0 ? update : insertRow;
-    sqlite3_bind_int64(statement, 1, sqlite3_int64(entry.hash));
-    sqlite3_bind_int64(statement, 2, entry.count);
-    sqlite3_bind_int(statement, 3, entry.run >= 0 ? entry.run : m_runs);
-    if (entry.run < 0)
-        sqlite3_bind_int64(statement, 4, entry.row);
-    const bool ok = sqlite3_step(statement) == SQLITE_DONE;
-    sqlite3_reset(statement);
-    if (!ok) {
-        Console::line(QString::fromUtf8(sqlite3_errmsg(db)));
-        return false;
-    }
-    if (entry.run < 0)
-        ++inserted;
-    ++next;
-    return true;
-}
-
-bool RunningTally::spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop,
-                         const std::function<void()> &committed)
-{
-    const QString table = QStringLiteral("main.") + SqlConnection::quote(m_table);
-    // Keyed by run and hash, so that a spill's rows, written in hash order, go to the table's
-    // end; the index gives pages their order.
-    const QString create = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"run\" INTEGER, \"hash\" INTEGER, \"row\" INTEGER, "
-                                          "\"Freq\" INTEGER, PRIMARY KEY (\"run\", \"hash\")) WITHOUT ROWID")
-                               .arg(table);
-    const QString index = QStringLiteral("CREATE INDEX IF NOT EXISTS main.%1 ON %2 (\"Freq\" DESC, \"row\")")
-                              .arg(SqlConnection::quote(m_table + QStringLiteral("_order")), SqlConnection::quote(m_table));
-    // The adding thread alone writes entries, so they are read here without the lock; pages keep
-    // reading memory and the table side by side until the memory is emptied at the end.
-    std::vector<quint32> order(m_entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [this](quint32 a, quint32 b) { return m_entries[a].hash < m_entries[b].hash; });
     WriteGate::Batches batches(gate, stop);
-    if (!batches.next() || !FilterTablePopulation::execute(db, QStringLiteral("begin immediate")))
-        return false;
-    Statement update;
-    Statement insertRow;
-    if (!FilterTablePopulation::execute(db, create) || !FilterTablePopulation::execute(db, index)
-        || !update.prepare(db, QStringLiteral("UPDATE %1 SET \"Freq\" = ?2 WHERE \"run\" = ?3 AND \"hash\" = ?1").arg(table))
-        || !insertRow.prepare(db, QStringLiteral("INSERT INTO %1 (\"hash\", \"Freq\", \"run\", \"row\") VALUES (?1, ?2, ?3, ?4)")
-                                      .arg(table))) {
-        FilterTablePopulation::execute(db, QStringLiteral("rollback"));
-        return false;
-    }
-    qint64 inserted = 0;
-    bool open = true;
-    for (size_t next = 0; next < order.size();) {
+    bool open = false;
+    for (size_t next = 0; next < count;) {
         if (!open) {
             if (!batches.next() || !FilterTablePopulation::execute(db, QStringLiteral("begin immediate")))
                 return false;
             open = true;
         }
-        if (!spillPart(db, order, next, update.handle, insertRow.handle, inserted)
-            || (stop && stop->load(std::memory_order_relaxed))) {
+        if (!step(next++) || (stop && stop->load(std::memory_order_relaxed))) {
             FilterTablePopulation::execute(db, QStringLiteral("rollback"));
             return false;
         }
-        if (next == order.size() || ((next & 255) == 0 && batches.due())) {
+        if (next == count || ((next & 255) == 0 && batches.due())) {
             if (!FilterTablePopulation::execute(db, QStringLiteral("commit"))) {
                 FilterTablePopulation::execute(db, QStringLiteral("rollback"));
                 return false;
@@ -320,10 +278,90 @@ bool RunningTally::spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *
                 committed();
         }
     }
+    return true;
+}
+
+bool RunningTally::spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop,
+                         const std::function<void()> &committed)
+{
+    // Both tables are keyed by spill first and written in their own key order, so a spill's new
+    // rows go to their ends and each batch touches few pages; only a value counted again after an
+    // earlier spill changes rows in the middle.
+    const QString hashes = QStringLiteral("main.") + SqlConnection::quote(m_table);
+    const QString order = QStringLiteral("main.") + SqlConnection::quote(orderTable());
+    const QString created[] = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"run\" INTEGER, \"hash\" INTEGER, \"row\" INTEGER, \"Freq\" INTEGER, "
+                       "PRIMARY KEY (\"run\", \"hash\")) WITHOUT ROWID")
+            .arg(hashes),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"run\" INTEGER, \"Freq\" INTEGER, \"row\" INTEGER, \"hash\" INTEGER, "
+                       "PRIMARY KEY (\"run\", \"Freq\" DESC, \"row\")) WITHOUT ROWID")
+            .arg(order),
+    };
+    for (const QString &statement : created) {
+        WriteGate::Hold hold(gate, WriteGate::Milliseconds(-1), stop);
+        if (!hold || !FilterTablePopulation::execute(db, statement))
+            return false;
+    }
+    Statement setHash;
+    Statement addHash;
+    Statement dropOrder;
+    Statement addOrder;
+    if (!setHash.prepare(db, QStringLiteral("UPDATE %1 SET \"Freq\" = ?3 WHERE \"run\" = ?1 AND \"hash\" = ?2").arg(hashes))
+        || !addHash.prepare(db, QStringLiteral("INSERT INTO %1 (\"run\", \"hash\", \"Freq\", \"row\") VALUES (?1, ?2, ?3, ?4)")
+                                    .arg(hashes))
+        || !dropOrder.prepare(db, QStringLiteral("DELETE FROM %1 WHERE \"run\" = ?1 AND \"Freq\" = ?5 AND \"row\" = ?4").arg(order))
+        || !addOrder.prepare(db, QStringLiteral("INSERT INTO %1 (\"run\", \"hash\", \"Freq\", \"row\") VALUES (?1, ?2, ?3, ?4)")
+                                     .arg(order)))
+        return false;
+    const auto write = [&](const Entry &entry, sqlite3_stmt *first, sqlite3_stmt *second) {
+        for (sqlite3_stmt *statement : {first, second}) {
+            if (!statement)
+                continue;
+            sqlite3_bind_int(statement, 1, entry.run >= 0 ? entry.run : m_runs);
+            sqlite3_bind_int64(statement, 2, sqlite3_int64(entry.hash));
+            sqlite3_bind_int64(statement, 3, entry.count);
+            sqlite3_bind_int64(statement, 4, entry.row);
+            if (statement == dropOrder.handle)
+                sqlite3_bind_int64(statement, 5, entry.base);
+            const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_reset(statement);
+            if (!ok) {
+                Console::line(QString::fromUtf8(sqlite3_errmsg(db)));
+                return false;
+            }
+        }
+        return true;
+    };
+    // The adding thread alone changes entries, so they are read here without the lock; pages go on
+    // reading memory and the tables side by side until memory is emptied at the end.
+    std::vector<quint32> sorted(m_entries.size());
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::sort(sorted.begin(), sorted.end(),
+              [this](quint32 a, quint32 b) { return m_entries[a].hash < m_entries[b].hash; });
+    const auto writeHash = [&](size_t i) {
+        const Entry &entry = m_entries[sorted[i]];
+        return write(entry, entry.run >= 0 ? setHash.handle : addHash.handle, nullptr);
+    };
+    if (!writeInBatches(db, gate, stop, committed, sorted.size(), writeHash))
+        return false;
+    std::sort(sorted.begin(), sorted.end(), [this](quint32 a, quint32 b) {
+        const Entry &x = m_entries[a];
+        const Entry &y = m_entries[b];
+        return x.count != y.count ? x.count > y.count : x.row < y.row;
+    });
+    const auto writeOrder = [&](size_t i) {
+        const Entry &entry = m_entries[sorted[i]];
+        return write(entry, entry.run >= 0 ? dropOrder.handle : nullptr, addOrder.handle);
+    };
+    if (!writeInBatches(db, gate, stop, committed, sorted.size(), writeOrder))
+        return false;
+    qint64 inserted = 0;
     std::lock_guard lock(m_mutex);
     for (const Entry &entry : m_entries) {
-        if (entry.run < 0)
+        if (entry.run < 0) {
             markSpilled(entry.hash);
+            ++inserted;
+        }
     }
     m_tableRows += inserted;
     ++m_runs;
@@ -354,21 +392,45 @@ std::vector<RunningTally::PageRow> RunningTally::page(qint64 offset, int limit, 
     std::partial_sort(memory.begin(), memory.begin() + memoryEnd, memory.end(), before);
     memory.resize(size_t(memoryEnd));
 
-    Statement spilled;
-    if (m_runs > 0) {
-        // The table in count order through its index; a value also in memory is counted there.
-        spilled.prepare(reader, QStringLiteral("SELECT \"hash\", \"row\", \"Freq\" FROM main.%1 INDEXED BY %2 "
-                                               "ORDER BY \"Freq\" DESC, \"row\"")
-                                    .arg(SqlConnection::quote(m_table), SqlConnection::quote(m_table + QStringLiteral("_order"))));
-    }
-    const auto nextSpilled = [&](PageRow &row) {
-        while (spilled.handle && sqlite3_step(spilled.handle) == SQLITE_ROW) {
-            if (find(std::uint64_t(sqlite3_column_int64(spilled.handle, 0))) >= 0)
+    // Each spill in page order; a value also in memory is counted there. The spill whose next row
+    // comes first sits on top of the heap.
+    struct Cursor {
+        Statement statement;
+        PageRow row{};
+    };
+    std::vector<Cursor> cursors(static_cast<size_t>(m_runs));
+    const auto advance = [this](Cursor &cursor) {
+        while (cursor.statement.handle && sqlite3_step(cursor.statement.handle) == SQLITE_ROW) {
+            if (find(std::uint64_t(sqlite3_column_int64(cursor.statement.handle, 0))) >= 0)
                 continue;
-            row = {sqlite3_column_int64(spilled.handle, 1), sqlite3_column_int64(spilled.handle, 2)};
+            cursor.row = {sqlite3_column_int64(cursor.statement.handle, 1), sqlite3_column_int64(cursor.statement.handle, 2)};
             return true;
         }
         return false;
+    };
+    std::vector<Cursor *> heap;
+    const auto later = [&before](const Cursor *a, const Cursor *b) { return before(b->row, a->row); };
+    for (qint32 run = 0; run < m_runs; ++run) {
+        Cursor &cursor = cursors[size_t(run)];
+        cursor.statement.prepare(reader, QStringLiteral("SELECT \"hash\", \"row\", \"Freq\" FROM main.%1 WHERE \"run\" = %2 "
+                                                        "ORDER BY \"Freq\" DESC, \"row\"")
+                                             .arg(SqlConnection::quote(orderTable()))
+                                             .arg(run));
+        if (advance(cursor))
+            heap.push_back(&cursor);
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    const auto nextSpilled = [&](PageRow &row) {
+        if (heap.empty())
+            return false;
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Cursor *top = heap.back();
+        row = top->row;
+        if (advance(*top))
+            std::push_heap(heap.begin(), heap.end(), later);
+        else
+            heap.pop_back();
+        return true;
     };
     std::vector<PageRow> rows;
     PageRow fromTable{};

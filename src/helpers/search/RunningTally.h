@@ -21,11 +21,12 @@ struct sqlite3_stmt;
 /// takes over.
 ///
 /// Memory holds the counts of at most budget() values. When a batch fills it, the search spills
-/// them into a table of the working database (setTable) and memory starts again empty: a value met
+/// them into two tables of the working database (setTable, and the same name with "_order"), one
+/// keyed by spill and hash, one by spill and page order, and memory starts again empty: a value met
 /// again after a spill is looked up there once (a fixed-size Bloom filter spares the look-up for
-/// nearly every value that was never spilled) and its count goes on in memory, its row in the table
-/// then standing aside. A page merges the table, read in count order through its index, with the
-/// counts in memory, so every page is exact for the batches committed so far.
+/// nearly every value that was never spilled) and its count goes on in memory, its rows in the
+/// tables then standing aside. A page merges the spills, each read in page order, with the counts in
+/// memory, so every page is exact for the batches committed so far.
 ///
 /// Values are told apart by a 64-bit hash of their storage class and bytes (an integral real counts
 /// as the integer, as SQLite compares them), so the tally costs a few bytes per distinct value
@@ -88,8 +89,10 @@ private:
         std::uint64_t hash;
         qint64 row;
         qint64 count;
-        qint32 run; ///< the spill whose table row the entry stands for; -1 when none
+        qint64 base; ///< the count its table rows hold
+        qint32 run;  ///< the spill whose table rows the entry stands for; -1 when none
     };
+    using Step = std::function<bool(size_t)>;
 
     qint64 find(std::uint64_t hash) const;
     void insert(size_t entry);
@@ -97,8 +100,9 @@ private:
     void forgetMemory();
     bool mayBeSpilled(std::uint64_t hash) const;
     void markSpilled(std::uint64_t hash);
-    bool spillPart(sqlite3 *db, const std::vector<quint32> &order, size_t &next, sqlite3_stmt *update,
-                   sqlite3_stmt *insertRow, qint64 &inserted);
+    QString orderTable() const;
+    static bool writeInBatches(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop,
+                               const std::function<void()> &committed, size_t count, const Step &step);
 
     size_t m_budget = DefaultBudget;
     QString m_table;
