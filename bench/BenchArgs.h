@@ -24,3 +24,6 @@ struct BenchArgs {
     QStringList options(const QString &name) const;
     static const char *usage();
 };
+
+/// The process's peak resident memory so far, in MB (VmHWM), as the result lines print it.
+double peakRssMb();

@@ -123,6 +123,9 @@ int runSearch(const BenchArgs &args, const std::function<void(FilterFactory &)> 
 {
     std::unique_ptr<DBHelper> helper = openLoaded(args);
     FilterFactory factory(helper.get(), args.option(QStringLiteral("column")));
+    const QString budget = args.option(QStringLiteral("tally-budget"));
+    if (!budget.isEmpty())
+        factory.setTallyBudget(size_t(qMax(1LL, budget.toLongLong())));
     if (!factory.create_unique_table(false) || !factory.inputColNames().contains(factory.dataType())) {
         std::fprintf(stderr, "no column %s in %s\n", qPrintable(factory.dataType()), qPrintable(args.db));
         return 2;
@@ -132,10 +135,10 @@ int runSearch(const BenchArgs &args, const std::function<void(FilterFactory &)> 
         std::printf("reference=read-insert-kept seconds=%.4f\n", readInsertKept(*helper, factory.uniqMainTableName()));
     const qint64 rows = helper->inputRowsTotal();
     const bool keep = args.flag(QStringLiteral("keep"));
-    std::printf("kept=%lld distinct=%lld seconds=%.4f rows_per_s=%.0f%s\n",
+    std::printf("kept=%lld distinct=%lld seconds=%.4f rows_per_s=%.0f peak_rss_mb=%.1f%s\n",
                 static_cast<long long>(factory.mainTableRowsTotal()),
                 static_cast<long long>(factory.uniqMainTableNamePageRows()), seconds,
-                seconds > 0 ? double(rows) / seconds : 0.0,
+                seconds > 0 ? double(rows) / seconds : 0.0, peakRssMb(),
                 keep ? qPrintable(QStringLiteral(" table=") + factory.uniqMainTableName()) : "");
     std::fflush(stdout);
     if (!keep) {

@@ -8,7 +8,9 @@ class DBHelper;
 
 // The filter searches on a loaded working database (--db PATH, the filter column --column C), each
 // one real population of a filter table, headless. Each prints, last,
-// kept=N distinct=D seconds=S rows_per_s=R (rows: the input rows). With --reference 1 a search also
+// kept=N distinct=D seconds=S rows_per_s=R peak_rss_mb=M (rows: the input rows; M: the process's
+// peak memory so far). --tally-budget N sets how many distinct values a running search counts in
+// memory before it spills counts into the database. With --reference 1 a search also
 // times, before that line, the floor of its job: every input row read and the kept rows inserted
 // into another table ("reference=read-insert-kept ...").
 

@@ -54,18 +54,6 @@
 
 namespace {
 
-double peakRssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0.0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0.0;
-}
-
 void printResult(const QString &prefix, qint64 rows, double seconds, const QString &suffix = QString())
 {
     std::printf("%srows=%lld seconds=%.4f rows_per_s=%.0f peak_rss_mb=%.1f%s\n", qPrintable(prefix),

@@ -333,6 +333,92 @@ private slots:
         QCOMPARE(m_view->model()->rowCount(), shown);
     }
 
+    // The frequency list as a plain GROUP BY over the filter table ranks it: "value:count" in rank
+    // order. While a search runs, ties go by first kept row; once it ends, by value.
+    QStringList groupedList(const FilterFactory &filter, bool finished)
+    {
+        QStringList out;
+        QSqlQuery q = m_db->executeQuery(QStringLiteral("SELECT \"text\", COUNT(*) FROM \"%1\" GROUP BY \"text\" "
+                                                        "ORDER BY COUNT(*) DESC, %2")
+                                             .arg(filter.uniqMainTableName(),
+                                                  finished ? QStringLiteral("\"text\"") : QStringLiteral("MIN(rowid)")));
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char(':') + q.value(1).toString();
+        return out;
+    }
+
+    // The page of `limit` rows shown after `navigation`, as "value:count".
+    QStringList shownPage(FilterFactory &filter, const QStringList &navigation, int limit)
+    {
+        for (const QString &nav : navigation)
+            filter.show_table_view(nav, limit);
+        QStringList out;
+        QSqlQueryModel *model = filter.mainTableSQLModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->data(model->index(row, 0)).toString() + QLatin1Char(':')
+                       + model->data(model->index(row, 1)).toString();
+        return out;
+    }
+
+    bool tableExists(const QString &table)
+    {
+        QSqlQuery q = m_db->executeQuery(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?"), {table});
+        return q.next();
+    }
+
+    void aTallyPastItsBudgetPagesAsTheGroupedRows_data()
+    {
+        QTest::addColumn<int>("every");
+
+        // Every third row repeats one of 20 values, so repeats meet their spilled counts again.
+        QTest::newRow("all distinct") << 0;
+        QTest::newRow("repeats across spills") << 3;
+    }
+
+    void aTallyPastItsBudgetPagesAsTheGroupedRows()
+    {
+        QFETCH(int, every);
+        QVariantList values;
+        for (int i = 0; i < 400; ++i)
+            values << (every > 0 && i % every == 0 ? QStringLiteral("r%1").arg(i / every % 20) : QStringLiteral("u%1").arg(i));
+        load(values);
+        const int savedBatch = Global::General::TRANSACTION_MAX_SIZE;
+        Global::General::TRANSACTION_MAX_SIZE = 8;
+        const auto restore = qScopeGuard([savedBatch] { Global::General::TRANSACTION_MAX_SIZE = savedBatch; });
+        auto filter = factory();
+        // A budget of several batches: pages meet counts in memory and in the table side by side.
+        filter->setTallyBudget(30);
+        filter->attach_sqlmodel_to_table_view(m_view.get());
+        const QString tally = filter->uniqMainTableName() + QStringLiteral("_tally");
+
+        // Progress comes between batches, each committed and counted: the whole list, then a
+        // page from an offset, must be the committed rows grouped.
+        int checks = 0;
+        bool spilled = false;
+        connect(filter.get(), &FilterFactory::signalProgress, this, [&] {
+            if (!filter->isPopulating() || ++checks % 5 != 0)
+                return;
+            spilled = spilled || tableExists(tally);
+            const QStringList expected = groupedList(*filter, false);
+            QCOMPARE(shownPage(*filter, {QStringLiteral("first")}, 1000), expected);
+            QCOMPARE(shownPage(*filter, {QStringLiteral("first"), QStringLiteral("next")}, 9),
+                     expected.mid(9, 9));
+            QCOMPARE(filter->uniqMainTableNamePageRows(), qint64(expected.size()));
+        });
+        filter->populate_filter_table({SearchPattern()}, QString(), QStringLiteral("OR"), true);
+        QVERIFY(checks > 10);
+        QVERIFY(spilled);
+
+        QVERIFY(!filter->isPopulating());
+        const QStringList expected = groupedList(*filter, true);
+        QCOMPARE(expected.size(), every > 0 ? 400 - 400 / every - 1 + 20 : 400);
+        QCOMPARE(filter->getTotalMainTablePageRows(), qint64(expected.size()));
+        QCOMPARE(shownPage(*filter, {QStringLiteral("first")}, 1000), expected);
+        QCOMPARE(shownPage(*filter, {QStringLiteral("first"), QStringLiteral("next")}, 9), expected.mid(9, 9));
+        // The spilled counts go with the search.
+        QVERIFY(!tableExists(tally));
+    }
+
     void equalCountsAreRankedByValue()
     {
         load({"b", 3, "a", "b", "a", 3});

@@ -5,10 +5,14 @@
 #include "NumberText.h"
 #include "dates/DateTimeCell.h"
 #include "dates/DateTimeParser.h"
+#include "database/DBHelper.h"
+#include "database/SqlConnection.h"
+#include "database/SqliteRowCursor.h"
 
 #include <QLocale>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 using namespace std::chrono;
@@ -20,88 +24,96 @@ struct Stamp {
     qint64 fieldsMs;
     qint32 offsetSeconds;
     bool hasOffset;
+
+    qint64 utcMs() const { return hasOffset ? fieldsMs - qint64(offsetSeconds) * 1000 : fieldsMs; }
 };
 
-struct GroupValues {
-    TimeSeries::Status status = TimeSeries::Status::Ok;
-    std::vector<Stamp> stamps;
-};
-
-// How the values of all groups go onto one timeline.
+// How the values of all groups go onto one timeline, learnt in a first pass over them: the values
+// themselves are not kept, so memory does not grow with the group.
 struct Timeline {
     bool toUtc = false;               ///< offsets differ, or some values have none
     std::optional<int> labelOffset;
     qint64 withoutOffset = 0;         ///< values counted as UTC though they had no offset
     qint64 total = 0;
+    std::optional<int> firstOffset;
+    bool offsetsDiffer = false;
+    qint64 fieldsMin = std::numeric_limits<qint64>::max();
+    qint64 fieldsMax = std::numeric_limits<qint64>::min();
+    qint64 utcMin = std::numeric_limits<qint64>::max();
+    qint64 utcMax = std::numeric_limits<qint64>::min();
+
+    void add(const Stamp &stamp)
+    {
+        ++total;
+        fieldsMin = std::min(fieldsMin, stamp.fieldsMs);
+        fieldsMax = std::max(fieldsMax, stamp.fieldsMs);
+        utcMin = std::min(utcMin, stamp.utcMs());
+        utcMax = std::max(utcMax, stamp.utcMs());
+        if (!stamp.hasOffset)
+            ++withoutOffset;
+        else if (!firstOffset)
+            firstOffset = stamp.offsetSeconds;
+        else if (*firstOffset != stamp.offsetSeconds)
+            offsetsDiffer = true;
+    }
+
+    // Once every value has been seen.
+    void settle()
+    {
+        if (!firstOffset) {
+            withoutOffset = 0; // no offset anywhere: plain fields, nothing counted as UTC
+            return;
+        }
+        toUtc = offsetsDiffer || withoutOffset > 0;
+        labelOffset = toUtc ? 0 : *firstOffset;
+    }
+
+    TimePoint earliest() const { return TimePoint{milliseconds{toUtc ? utcMin : fieldsMin}}; }
+    TimePoint latest() const { return TimePoint{milliseconds{toUtc ? utcMax : fieldsMax}}; }
 
     TimePoint pointOf(const Stamp &stamp) const
     {
-        const qint64 ms = toUtc && stamp.hasOffset ? stamp.fieldsMs - qint64(stamp.offsetSeconds) * 1000 : stamp.fieldsMs;
-        return TimePoint{milliseconds{ms}};
+        return TimePoint{milliseconds{toUtc ? stamp.utcMs() : stamp.fieldsMs}};
     }
 };
 
-GroupValues readGroup(DBHelper &db, const std::vector<PanelOutput> &outputs, const QString &column,
-                      const DateTimeParser &parser, QString &message)
+// Reads every value of a group's rows (FilterGroupRows, or a cursor over rows already formed) and
+// hands each date/time to `visit`.
+template <typename Rows, typename Visit>
+TimeSeries::Status scanGroup(Rows &rows, const QString &column, const DateTimeParser &parser, QString &message,
+                             const Visit &visit)
 {
-    GroupValues values;
-    FilterGroupRows rows(db, outputs, {column});
     CellRow row;
     ParsedDateTime parsed;
     qint64 rowCount = 0;
+    qint64 valueCount = 0;
     QString why;
     while (rows.next(row)) {
         ++rowCount;
         switch (DateTimeCell::read(row[0], parser, parsed, &why)) {
         case DateTimeCell::Kind::Empty: break;
         case DateTimeCell::Kind::Value:
-            values.stamps.push_back({parsed.localFields().time_since_epoch().count(), parsed.offsetSeconds, parsed.hasOffset});
+            ++valueCount;
+            visit(Stamp{parsed.localFields().time_since_epoch().count(), parsed.offsetSeconds, parsed.hasOffset});
             break;
         case DateTimeCell::Kind::Unreadable:
             message = QStringLiteral("The value \"%1\" of column %2 is no date/time: %3")
                           .arg(row[0].kind == CellValue::Kind::Real ? realQText(row[0].real) : QString::fromStdString(row[0].text),
                                column, why);
-            values.status = TimeSeries::Status::Failed;
-            return values;
+            return TimeSeries::Status::Failed;
         }
     }
     if (rows.hasError()) {
         message = QStringLiteral("Reading column %1 failed: %2").arg(column, rows.errorString());
-        values.status = TimeSeries::Status::Failed;
-    } else if (rowCount == 0) {
-        values.status = TimeSeries::Status::NoRows;
-    } else if (values.stamps.empty()) {
+        return TimeSeries::Status::Failed;
+    }
+    if (rowCount == 0)
+        return TimeSeries::Status::NoRows;
+    if (valueCount == 0) {
         message = QStringLiteral("Every value of column %1 in the group is empty").arg(column);
-        values.status = TimeSeries::Status::Failed;
+        return TimeSeries::Status::Failed;
     }
-    return values;
-}
-
-Timeline timelineOf(const std::vector<GroupValues> &groups)
-{
-    Timeline timeline;
-    std::optional<int> firstOffset;
-    bool offsetsDiffer = false;
-    for (const GroupValues &group : groups) {
-        for (const Stamp &stamp : group.stamps) {
-            ++timeline.total;
-            if (!stamp.hasOffset) {
-                ++timeline.withoutOffset;
-                continue;
-            }
-            if (!firstOffset)
-                firstOffset = stamp.offsetSeconds;
-            else if (*firstOffset != stamp.offsetSeconds)
-                offsetsDiffer = true;
-        }
-    }
-    if (!firstOffset) {
-        timeline.withoutOffset = 0; // no offset anywhere: plain fields, nothing counted as UTC
-        return timeline;
-    }
-    timeline.toUtc = offsetsDiffer || timeline.withoutOffset > 0;
-    timeline.labelOffset = timeline.toUtc ? 0 : *firstOffset;
-    return timeline;
+    return TimeSeries::Status::Ok;
 }
 
 QString tooManyBins(const TimeBins &bins, SamplingRule rule, TimePoint earliest, TimePoint latest, qint64 maxBins)
@@ -131,18 +143,19 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
 {
     TimeSeries series;
     const DateTimeParser parser;
-    std::vector<GroupValues> values;
-    values.reserve(groups.size());
+    // First pass: each group formed and read once for the timeline, keeping no value.
+    Timeline timeline;
     for (const std::vector<PanelOutput> &outputs : groups) {
-        values.push_back(readGroup(db, outputs, column, parser, series.message));
-        series.groups.push_back(values.back().status);
-        if (values.back().status == Status::Failed) {
+        FilterGroupRows rows(db, outputs, {column});
+        series.groups.push_back(scanGroup(rows, column, parser, series.message,
+                                          [&timeline](const Stamp &stamp) { timeline.add(stamp); }));
+        if (series.groups.back() == Status::Failed) {
             series.status = Status::Failed;
             Console::line(series.message);
             return series;
         }
     }
-    const Timeline timeline = timelineOf(values);
+    timeline.settle();
     if (timeline.total == 0)
         return series; // no group has rows
     if (timeline.withoutOffset > 0)
@@ -151,32 +164,52 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
                           .arg(timeline.withoutOffset)
                           .arg(timeline.total);
 
-    TimePoint earliest = TimePoint::max();
-    TimePoint latest = TimePoint::min();
-    for (const GroupValues &group : values) {
-        for (const Stamp &stamp : group.stamps) {
-            const TimePoint point = timeline.pointOf(stamp);
-            earliest = std::min(earliest, point);
-            latest = std::max(latest, point);
-        }
-    }
-    const TimeBins bins(rule, earliest, latest);
+    const TimeBins bins(rule, timeline.earliest(), timeline.latest());
     if (bins.count() > maxBins) {
         series.status = Status::TooManyBins;
-        series.message = tooManyBins(bins, rule, earliest, latest, maxBins);
+        series.message = tooManyBins(bins, rule, timeline.earliest(), timeline.latest(), maxBins);
         series.groups.assign(groups.size(), Status::TooManyBins);
         return series;
     }
     series.bins = bins;
     series.labelOffset = timeline.labelOffset;
-    series.counts.resize(values.size());
-    for (size_t g = 0; g < values.size(); ++g) {
-        if (values[g].status != Status::Ok)
+    series.counts.resize(groups.size());
+    // Second pass: the values binned as they are read. The last group's rows are still formed and
+    // are read again as they stand; the others are formed again.
+    for (size_t g = groups.size(); g-- > 0;) {
+        if (series.groups[g] != Status::Ok)
             continue;
         std::vector<qint64> &counts = series.counts[g];
         counts.assign(size_t(bins.count()), 0);
-        for (const Stamp &stamp : values[g].stamps)
-            ++counts[size_t(bins.binOf(timeline.pointOf(stamp)))];
+        qint64 outside = 0;
+        const auto bin = [&](const Stamp &stamp) {
+            const qint64 index = bins.binOf(timeline.pointOf(stamp));
+            if (index >= 0 && index < qint64(counts.size()))
+                ++counts[size_t(index)];
+            else
+                ++outside;
+        };
+        QString message;
+        Status status = Status::Ok;
+        if (g + 1 == groups.size()) {
+            SqliteRowCursor rows(SqlConnection::handle(db.database()), FilterGroupRows::rowsStatement(db, {column}));
+            rows.bindInteger(1, qint64(groups[g].size()));
+            status = scanGroup(rows, column, parser, message, bin);
+        } else {
+            FilterGroupRows rows(db, groups[g], {column});
+            status = scanGroup(rows, column, parser, message, bin);
+        }
+        // The rows changed between the passes: the series would not add up.
+        if (status != Status::Ok || outside > 0) {
+            series.status = Status::Failed;
+            series.message = message.isEmpty() ? QStringLiteral("The rows of the group changed while the time series was made")
+                                               : message;
+            series.groups[g] = Status::Failed;
+            series.counts.clear();
+            series.bins.reset();
+            Console::line(series.message);
+            return series;
+        }
     }
     return series;
 }

@@ -137,6 +137,11 @@ FilterFactory::FilterFactory(DBHelper *dBHelper, const QString &dataType, const 
 
 FilterFactory::~FilterFactory() = default;
 
+void FilterFactory::setTallyBudget(size_t values)
+{
+    m_runningTally->setBudget(values);
+}
+
 QString FilterFactory::newTableName(char prefix)
 {
     return FilterTableName::make(prefix);
@@ -248,6 +253,7 @@ bool FilterFactory::populate(const PopulationStep &step, const std::atomic<bool>
     SqlConnection connection(m_databasePath, QStringLiteral("filter"));
     sqlite3 *db = connectionHandle(connection);
     const FilterTablePopulation::Tables tables{m_inputTable, m_uniqMainTableName, {frequencyTableName()}};
+    m_runningTally->setTable(m_uniqMainTableName + QStringLiteral("_tally"));
     FilterTablePopulation population(db, *m_writeGate, tables, m_inputColNames, filterColumnIndex(),
                                      m_inputDataRowsTotal, m_runningTally.get());
     const auto rowStep = [&](sqlite3_stmt *row) { step(population, row); };
@@ -539,6 +545,8 @@ bool FilterFactory::finishPopulation(sqlite3 *db, FilterTablePopulation &populat
     m_uniqMainTableNamePageRows = rank;
     finish(true);
     emit signalTotalRows(rank);
+    // The ranked list replaces the running tally: its memory and its table go.
+    m_runningTally->clear(db, *m_writeGate, stop);
     // The last search's rows, set aside when this one began, go now that the list is shown.
     population.dropSetAside(stop);
     return true;
@@ -563,7 +571,8 @@ QString FilterFactory::runningPageStatement(int limit) const
 {
     // The page's rows of the running tally, looked up by row number in the filter table; the
     // numbers are integers of our own, written into the statement.
-    const std::vector<RunningTally::PageRow> rows = m_runningTally->page(m_mainTableOffset, limit);
+    const std::vector<RunningTally::PageRow> rows =
+        m_runningTally->page(m_mainTableOffset, limit, SqlConnection::handle(m_dBHelper->database()));
     const QString column = SqlConnection::quote(m_dataType);
     if (rows.empty())
         return QStringLiteral("SELECT NULL AS %1, NULL AS \"Freq\" WHERE 0").arg(column);

@@ -150,6 +150,9 @@ public:
     /// True from the moment a search has emptied its tables until its list is ranked (or it ends
     /// otherwise): pages then come from the running tally of its committed batches.
     bool isPopulating() const { return m_populating.load(); }
+    /// The distinct values a running search counts in memory before it spills counts into the
+    /// working database (RunningTally::DefaultBudget unless set). Before a search.
+    void setTallyBudget(size_t values);
     /// The input row total when the factory was built: the scale of progress.
     qint64 inputDataRowsTotal() const { return m_inputDataRowsTotal; }
     /// The offset of the frequency list's current page.

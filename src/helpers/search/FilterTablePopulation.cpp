@@ -254,8 +254,10 @@ bool FilterTablePopulation::run(const RowStep &step, const Progress &progress, c
         m_refused = !stopped();
         return false;
     }
-    if (m_tally)
-        m_tally->clear();
+    if (m_tally && !m_tally->clear(m_db, m_gate, stop)) {
+        m_refused = !stopped();
+        return false;
+    }
     if (committed)
         committed();
     if (!prepare())
@@ -368,8 +370,12 @@ bool FilterTablePopulation::writeBatch(const std::atomic<bool> *stop, const Comm
         }
         batches.release();
         m_checkpointer->checkpoint();
-        if (m_tally)
-            m_tally->add(tallied);
+        if (m_tally) {
+            m_tally->add(tallied, m_db);
+            // Past its budget the tally moves its counts into the database, in batches of the gate.
+            if (m_tally->full() && !m_tally->spill(m_db, m_gate, stop, [this] { m_checkpointer->checkpoint(); }))
+                return false;
+        }
         if (committed)
             committed();
     }

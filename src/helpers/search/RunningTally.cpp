@@ -4,10 +4,15 @@
 #include <sqlite3.h>
 
 #include "CellValue.h"
+#include "Console.h"
+#include "database/SqlConnection.h"
+#include "database/WriteGate.h"
+#include "search/FilterTablePopulation.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -67,92 +72,383 @@ std::uint64_t RunningTally::hashOf(sqlite3_stmt *statement, int column)
     }
 }
 
-void RunningTally::clear()
+namespace {
+
+// 2^27 bits (16 MB): at 10,000,000 spilled values about one look-up in a hundred is wasted.
+constexpr size_t BloomWords = size_t(1) << 21;
+constexpr std::uint64_t BloomMask = BloomWords * 64 - 1;
+constexpr int BloomProbes = 3;
+
+std::uint64_t bloomBit(std::uint64_t hash, int probe)
 {
-    std::vector<std::uint64_t>().swap(m_hashes);
-    std::vector<quint32>().swap(m_slots);
-    m_used = 0;
-    std::lock_guard lock(m_mutex);
-    std::vector<PageRow>().swap(m_counts);
+    const std::uint64_t step = ((hash << 32) | (hash >> 32)) | 1;
+    return (hash + std::uint64_t(probe) * step) & BloomMask;
+}
+
+struct Statement {
+    sqlite3_stmt *handle = nullptr;
+    ~Statement() { sqlite3_finalize(handle); }
+    bool prepare(sqlite3 *db, const QString &text)
+    {
+        if (db && sqlite3_prepare_v2(db, text.toUtf8().constData(), -1, &handle, nullptr) == SQLITE_OK)
+            return true;
+        Console::line(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
+        Console::line(QStringLiteral("SQL error executeQuery from %1").arg(text));
+        return false;
+    }
+};
+
+} // namespace
+
+RunningTally::RunningTally() = default;
+
+RunningTally::~RunningTally() = default;
+
+void RunningTally::setBudget(size_t values)
+{
+    m_budget = std::max<size_t>(1, values);
+}
+
+void RunningTally::setTable(const QString &table)
+{
+    m_table = table;
+}
+
+void RunningTally::forgetMemory()
+{
+    // Kept at its size: the next spill's values take the same room again.
+    m_entries.clear();
+    std::fill(m_slots.begin(), m_slots.end(), 0);
+    m_newInMemory = 0;
+}
+
+bool RunningTally::clear(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<Entry>().swap(m_entries);
+        std::vector<quint32>().swap(m_slots);
+        std::vector<std::uint64_t>().swap(m_bloom);
+        m_newInMemory = 0;
+        m_runs = 0;
+        m_tableRows = 0;
+    }
+    if (m_table.isEmpty() || !db)
+        return true;
+    WriteGate::Hold hold(gate, WriteGate::Milliseconds(-1), stop);
+    return hold
+           && FilterTablePopulation::execute(
+               db, QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(SqlConnection::quote(m_table)))
+           && FilterTablePopulation::execute(
+               db, QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(SqlConnection::quote(orderTable())));
+}
+
+QString RunningTally::orderTable() const
+{
+    return m_table + QStringLiteral("_order");
+}
+
+qint64 RunningTally::find(std::uint64_t hash) const
+{
+    if (m_slots.empty())
+        return -1;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hash & mask; m_slots[at] != 0; at = (at + 1) & mask) {
+        if (m_entries[m_slots[at] - 1].hash == hash)
+            return qint64(m_slots[at] - 1);
+    }
+    return -1;
+}
+
+void RunningTally::insert(size_t entry)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t at = m_entries[entry].hash & mask;
+    while (m_slots[at] != 0)
+        at = (at + 1) & mask;
+    m_slots[at] = quint32(entry + 1);
 }
 
 void RunningTally::grow()
 {
-    std::vector<std::uint64_t> hashes = std::move(m_hashes);
-    std::vector<quint32> slots = std::move(m_slots);
-    const size_t size = std::max<size_t>(1024, slots.size() * 2);
-    m_hashes.assign(size, 0);
-    m_slots.assign(size, 0);
-    for (size_t i = 0; i < slots.size(); ++i) {
-        if (slots[i] == 0)
-            continue;
-        size_t at = hashes[i] & (size - 1);
-        while (m_slots[at] != 0)
-            at = (at + 1) & (size - 1);
-        m_hashes[at] = hashes[i];
-        m_slots[at] = slots[i];
+    m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), 0);
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        insert(i);
+}
+
+bool RunningTally::mayBeSpilled(std::uint64_t hash) const
+{
+    if (m_bloom.empty())
+        return false;
+    for (int probe = 0; probe < BloomProbes; ++probe) {
+        const std::uint64_t bit = bloomBit(hash, probe);
+        if (!(m_bloom[bit >> 6] & (std::uint64_t(1) << (bit & 63))))
+            return false;
+    }
+    return true;
+}
+
+void RunningTally::markSpilled(std::uint64_t hash)
+{
+    if (m_bloom.empty())
+        m_bloom.assign(BloomWords, 0);
+    for (int probe = 0; probe < BloomProbes; ++probe) {
+        const std::uint64_t bit = bloomBit(hash, probe);
+        m_bloom[bit >> 6] |= std::uint64_t(1) << (bit & 63);
     }
 }
 
-quint32 RunningTally::slotOf(std::uint64_t hash, quint32 next)
+void RunningTally::add(const std::vector<Kept> &batch, sqlite3 *db)
 {
-    // At most half full: probes stay short.
-    if ((m_used + 1) * 2 > m_slots.size())
-        grow();
-    const size_t mask = m_slots.size() - 1;
-    size_t at = hash & mask;
-    for (; m_slots[at] != 0; at = (at + 1) & mask) {
-        if (m_hashes[at] == hash)
-            return m_slots[at] - 1;
-    }
-    m_hashes[at] = hash;
-    m_slots[at] = next + 1;
-    ++m_used;
-    return next;
-}
-
-void RunningTally::add(const std::vector<Kept> &batch)
-{
-    // Each kept value is the index's new entry or the entry it had: looked up before the lock.
-    std::vector<quint32> slots;
-    slots.reserve(batch.size());
-    quint32 next = quint32(m_used);
-    for (const Kept &kept : batch) {
-        const quint32 slot = slotOf(kept.hash, next);
-        if (slot == next)
-            ++next;
-        slots.push_back(slot);
-    }
+    Statement lookup;
+    bool prepared = false;
     std::lock_guard lock(m_mutex);
-    // Grown by doubling: reserving exactly what each batch needs would move the counts every batch.
-    if (next > m_counts.capacity())
-        m_counts.reserve(std::max<size_t>(next, m_counts.capacity() * 2));
-    for (size_t i = 0; i < batch.size(); ++i) {
-        if (slots[i] == m_counts.size())
-            m_counts.push_back({batch[i].row, 0});
-        ++m_counts[slots[i]].count;
+    for (const Kept &kept : batch) {
+        const qint64 found = find(kept.hash);
+        if (found >= 0) {
+            ++m_entries[size_t(found)].count;
+            continue;
+        }
+        Entry entry{kept.hash, kept.row, 1, 0, -1};
+        if (mayBeSpilled(kept.hash)) {
+            // Counted before the last spill: its count goes on from the table's. A value lives in
+            // one run, the one that first wrote it.
+            if (!prepared) {
+                prepared = true;
+                lookup.prepare(db, QStringLiteral("SELECT \"Freq\", \"row\" FROM main.%1 WHERE \"run\" = ?1 AND \"hash\" = ?2")
+                                       .arg(SqlConnection::quote(m_table)));
+            }
+            for (qint32 run = 0; lookup.handle && run < m_runs; ++run) {
+                sqlite3_bind_int(lookup.handle, 1, run);
+                sqlite3_bind_int64(lookup.handle, 2, sqlite3_int64(kept.hash));
+                const bool hit = sqlite3_step(lookup.handle) == SQLITE_ROW;
+                if (hit) {
+                    const qint64 base = sqlite3_column_int64(lookup.handle, 0);
+                    entry = {kept.hash, sqlite3_column_int64(lookup.handle, 1), base + 1, base, run};
+                }
+                sqlite3_reset(lookup.handle);
+                if (hit)
+                    break;
+            }
+        }
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
+            grow();
+        m_entries.push_back(entry);
+        insert(m_entries.size() - 1);
+        if (entry.run < 0)
+            ++m_newInMemory;
     }
+}
+
+bool RunningTally::full() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_entries.size() >= m_budget && !m_table.isEmpty();
+}
+
+bool RunningTally::spilled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_runs > 0;
+}
+
+bool RunningTally::writeInBatches(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop,
+                                  const std::function<void()> &committed, size_t count, const Step &step)
+{
+    WriteGate::Batches batches(gate, stop);
+    bool open = false;
+    for (size_t next = 0; next < count;) {
+        if (!open) {
+            if (!batches.next() || !FilterTablePopulation::execute(db, QStringLiteral("begin immediate")))
+                return false;
+            open = true;
+        }
+        if (!step(next++) || (stop && stop->load(std::memory_order_relaxed))) {
+            FilterTablePopulation::execute(db, QStringLiteral("rollback"));
+            return false;
+        }
+        if (next == count || ((next & 255) == 0 && batches.due())) {
+            if (!FilterTablePopulation::execute(db, QStringLiteral("commit"))) {
+                FilterTablePopulation::execute(db, QStringLiteral("rollback"));
+                return false;
+            }
+            open = false;
+            batches.release();
+            if (committed)
+                committed();
+        }
+    }
+    return true;
+}
+
+bool RunningTally::spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop,
+                         const std::function<void()> &committed)
+{
+    // Both tables are keyed by spill first and written in their own key order, so a spill's new
+    // rows go to their ends and each batch touches few pages; only a value counted again after an
+    // earlier spill changes rows in the middle.
+    const QString hashes = QStringLiteral("main.") + SqlConnection::quote(m_table);
+    const QString order = QStringLiteral("main.") + SqlConnection::quote(orderTable());
+    const QString created[] = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"run\" INTEGER, \"hash\" INTEGER, \"row\" INTEGER, \"Freq\" INTEGER, "
+                       "PRIMARY KEY (\"run\", \"hash\")) WITHOUT ROWID")
+            .arg(hashes),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"run\" INTEGER, \"Freq\" INTEGER, \"row\" INTEGER, \"hash\" INTEGER, "
+                       "PRIMARY KEY (\"run\", \"Freq\" DESC, \"row\")) WITHOUT ROWID")
+            .arg(order),
+    };
+    for (const QString &statement : created) {
+        WriteGate::Hold hold(gate, WriteGate::Milliseconds(-1), stop);
+        if (!hold || !FilterTablePopulation::execute(db, statement))
+            return false;
+    }
+    Statement setHash;
+    Statement addHash;
+    Statement dropOrder;
+    Statement addOrder;
+    if (!setHash.prepare(db, QStringLiteral("UPDATE %1 SET \"Freq\" = ?3 WHERE \"run\" = ?1 AND \"hash\" = ?2").arg(hashes))
+        || !addHash.prepare(db, QStringLiteral("INSERT INTO %1 (\"run\", \"hash\", \"Freq\", \"row\") VALUES (?1, ?2, ?3, ?4)")
+                                    .arg(hashes))
+        || !dropOrder.prepare(db, QStringLiteral("DELETE FROM %1 WHERE \"run\" = ?1 AND \"Freq\" = ?5 AND \"row\" = ?4").arg(order))
+        || !addOrder.prepare(db, QStringLiteral("INSERT INTO %1 (\"run\", \"hash\", \"Freq\", \"row\") VALUES (?1, ?2, ?3, ?4)")
+                                     .arg(order)))
+        return false;
+    const auto write = [&](const Entry &entry, sqlite3_stmt *first, sqlite3_stmt *second) {
+        for (sqlite3_stmt *statement : {first, second}) {
+            if (!statement)
+                continue;
+            sqlite3_bind_int(statement, 1, entry.run >= 0 ? entry.run : m_runs);
+            sqlite3_bind_int64(statement, 2, sqlite3_int64(entry.hash));
+            sqlite3_bind_int64(statement, 3, entry.count);
+            sqlite3_bind_int64(statement, 4, entry.row);
+            if (statement == dropOrder.handle)
+                sqlite3_bind_int64(statement, 5, entry.base);
+            const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_reset(statement);
+            if (!ok) {
+                Console::line(QString::fromUtf8(sqlite3_errmsg(db)));
+                return false;
+            }
+        }
+        return true;
+    };
+    // The adding thread alone changes entries, so they are read here without the lock; pages go on
+    // reading memory and the tables side by side until memory is emptied at the end.
+    std::vector<quint32> sorted(m_entries.size());
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::sort(sorted.begin(), sorted.end(),
+              [this](quint32 a, quint32 b) { return m_entries[a].hash < m_entries[b].hash; });
+    const auto writeHash = [&](size_t i) {
+        const Entry &entry = m_entries[sorted[i]];
+        return write(entry, entry.run >= 0 ? setHash.handle : addHash.handle, nullptr);
+    };
+    if (!writeInBatches(db, gate, stop, committed, sorted.size(), writeHash))
+        return false;
+    std::sort(sorted.begin(), sorted.end(), [this](quint32 a, quint32 b) {
+        const Entry &x = m_entries[a];
+        const Entry &y = m_entries[b];
+        return x.count != y.count ? x.count > y.count : x.row < y.row;
+    });
+    const auto writeOrder = [&](size_t i) {
+        const Entry &entry = m_entries[sorted[i]];
+        return write(entry, entry.run >= 0 ? dropOrder.handle : nullptr, addOrder.handle);
+    };
+    if (!writeInBatches(db, gate, stop, committed, sorted.size(), writeOrder))
+        return false;
+    qint64 inserted = 0;
+    std::lock_guard lock(m_mutex);
+    for (const Entry &entry : m_entries) {
+        if (entry.run < 0) {
+            markSpilled(entry.hash);
+            ++inserted;
+        }
+    }
+    m_tableRows += inserted;
+    ++m_runs;
+    forgetMemory();
+    return true;
 }
 
 qint64 RunningTally::distinct() const
 {
     std::lock_guard lock(m_mutex);
-    return qint64(m_counts.size());
+    return m_tableRows + m_newInMemory;
 }
 
-std::vector<RunningTally::PageRow> RunningTally::page(qint64 offset, int limit) const
+std::vector<RunningTally::PageRow> RunningTally::page(qint64 offset, int limit, sqlite3 *reader) const
 {
-    std::vector<PageRow> rows;
-    {
-        std::lock_guard lock(m_mutex);
-        rows = m_counts;
-    }
-    offset = std::clamp<qint64>(offset, 0, qint64(rows.size()));
-    const qint64 end = std::min<qint64>(qint64(rows.size()), offset + std::max(limit, 0));
+    std::lock_guard lock(m_mutex);
+    offset = std::max<qint64>(offset, 0);
+    const qint64 end = offset + std::max(limit, 0);
     const auto before = [](const PageRow &a, const PageRow &b) {
         return a.count != b.count ? a.count > b.count : a.row < b.row;
     };
-    // Only the rows up to the page's end need their order.
-    std::partial_sort(rows.begin(), rows.begin() + end, rows.end(), before);
-    return {rows.begin() + offset, rows.begin() + end};
+    // The rows in memory, in page order up to the page's end.
+    std::vector<PageRow> memory;
+    memory.reserve(m_entries.size());
+    for (const Entry &entry : m_entries)
+        memory.push_back({entry.row, entry.count});
+    const qint64 memoryEnd = std::min<qint64>(end, qint64(memory.size()));
+    std::partial_sort(memory.begin(), memory.begin() + memoryEnd, memory.end(), before);
+    memory.resize(size_t(memoryEnd));
+
+    // Each spill in page order; a value also in memory is counted there. The spill whose next row
+    // comes first sits on top of the heap.
+    struct Cursor {
+        Statement statement;
+        PageRow row{};
+    };
+    std::vector<Cursor> cursors(static_cast<size_t>(m_runs));
+    const auto advance = [this](Cursor &cursor) {
+        while (cursor.statement.handle && sqlite3_step(cursor.statement.handle) == SQLITE_ROW) {
+            if (find(std::uint64_t(sqlite3_column_int64(cursor.statement.handle, 0))) >= 0)
+                continue;
+            cursor.row = {sqlite3_column_int64(cursor.statement.handle, 1), sqlite3_column_int64(cursor.statement.handle, 2)};
+            return true;
+        }
+        return false;
+    };
+    std::vector<Cursor *> heap;
+    const auto later = [&before](const Cursor *a, const Cursor *b) { return before(b->row, a->row); };
+    for (qint32 run = 0; run < m_runs; ++run) {
+        Cursor &cursor = cursors[size_t(run)];
+        cursor.statement.prepare(reader, QStringLiteral("SELECT \"hash\", \"row\", \"Freq\" FROM main.%1 WHERE \"run\" = %2 "
+                                                        "ORDER BY \"Freq\" DESC, \"row\"")
+                                             .arg(SqlConnection::quote(orderTable()))
+                                             .arg(run));
+        if (advance(cursor))
+            heap.push_back(&cursor);
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    const auto nextSpilled = [&](PageRow &row) {
+        if (heap.empty())
+            return false;
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Cursor *top = heap.back();
+        row = top->row;
+        if (advance(*top))
+            std::push_heap(heap.begin(), heap.end(), later);
+        else
+            heap.pop_back();
+        return true;
+    };
+    std::vector<PageRow> rows;
+    PageRow fromTable{};
+    bool haveTable = nextSpilled(fromTable);
+    size_t inMemory = 0;
+    for (qint64 at = 0; at < end; ++at) {
+        const bool haveMemory = inMemory < memory.size();
+        if (!haveMemory && !haveTable)
+            break;
+        PageRow row;
+        if (haveMemory && (!haveTable || before(memory[inMemory], fromTable))) {
+            row = memory[inMemory++];
+        } else {
+            row = fromTable;
+            haveTable = nextSpilled(fromTable);
+        }
+        if (at >= offset)
+            rows.push_back(row);
+    }
+    return rows;
 }

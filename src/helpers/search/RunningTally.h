@@ -1,19 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
+class WriteGate;
 struct CellValue;
+struct sqlite3;
 struct sqlite3_stmt;
 
-/// The frequency list of a running search, counted in memory as its batches commit: for each value
-/// kept so far, how often, and the filter-table row where it was first kept. The search's thread
-/// adds to it while the GUI thread reads it page by page; once the search ends, the ranked list in
-/// the database takes over.
+/// The frequency list of a running search, counted as its batches commit: for each value kept so
+/// far, how often, and the filter-table row where it was first kept. The search's thread adds to it
+/// while the GUI thread reads it page by page; once the search ends, the ranked list in the database
+/// takes over.
+///
+/// Memory holds the counts of at most budget() values. When a batch fills it, the search spills
+/// them into two tables of the working database (setTable, and the same name with "_order"), one
+/// keyed by spill and hash, one by spill and page order, and memory starts again empty: a value met
+/// again after a spill is looked up there once (a fixed-size Bloom filter spares the look-up for
+/// nearly every value that was never spilled) and its count goes on in memory, its rows in the
+/// tables then standing aside. A page merges the spills, each read in page order, with the counts in
+/// memory, so every page is exact for the batches committed so far.
 ///
 /// Values are told apart by a 64-bit hash of their storage class and bytes (an integral real counts
 /// as the integer, as SQLite compares them), so the tally costs a few bytes per distinct value
@@ -32,31 +45,75 @@ public:
         qint64 row;
         qint64 count;
     };
+    /// Values counted in memory before a spill: about 60 MB with the Bloom filter.
+    static constexpr size_t DefaultBudget = 1000000;
+
+    RunningTally();
+    ~RunningTally();
+    RunningTally(const RunningTally &) = delete;
+    RunningTally &operator=(const RunningTally &) = delete;
 
     /// The hash of the value in `column` of the statement's current row.
     static std::uint64_t hashOf(sqlite3_stmt *statement, int column);
     /// The hash of `value` as SQLite stores it once bound.
     static std::uint64_t hashOf(const CellValue &value);
 
-    /// Forgets every count. The adding thread only.
-    void clear();
-    /// Adds a committed batch's values, in the order they were written. The adding thread only.
-    void add(const std::vector<Kept> &batch);
+    /// Values counted in memory before a spill (at least 1). Before a search.
+    void setBudget(size_t values);
+    size_t budget() const { return m_budget; }
+    /// The working-database table that takes the counts past the budget. Before a search.
+    void setTable(const QString &table);
+    QString table() const { return m_table; }
+
+    /// Forgets every count and drops the spill table through `gate`; false when the database refuses.
+    /// The adding thread only.
+    bool clear(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop = nullptr);
+    /// Adds a committed batch's values, in the order they were written; values spilled before are
+    /// looked up through `db`. The adding thread only.
+    void add(const std::vector<Kept> &batch, sqlite3 *db);
+    /// True when memory holds budget() values or more: time to spill().
+    bool full() const;
+    /// Writes the counts in memory into the table in batches of `gate` and empties memory;
+    /// `committed` runs after each commit. False when stopped or refused. The adding thread only.
+    bool spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop, const std::function<void()> &committed);
     /// Values counted so far.
     qint64 distinct() const;
-    /// Up to `limit` rows from `offset` on, ordered by count, highest first, then by first row.
-    std::vector<PageRow> page(qint64 offset, int limit) const;
+    /// True once a spill has written the table.
+    bool spilled() const;
+    /// Up to `limit` rows from `offset` on, ordered by count, highest first, then by first row;
+    /// the spilled counts are read through `reader`, any connection to the working database.
+    std::vector<PageRow> page(qint64 offset, int limit, sqlite3 *reader) const;
 
 private:
-    quint32 slotOf(std::uint64_t hash, quint32 next);
-    void grow();
+    struct Entry {
+        std::uint64_t hash;
+        qint64 row;
+        qint64 count;
+        qint64 base; ///< the count its table rows hold
+        qint32 run;  ///< the spill whose table rows the entry stands for; -1 when none
+    };
+    using Step = std::function<bool(size_t)>;
 
-    // The index from hash to count belongs to the adding thread: open addressing in two flat blocks,
-    // so that a million values cost no million allocations to make or to free. The counts, in order
-    // of first occurrence, are shared and copied whole (one block of memory) for a page.
-    std::vector<std::uint64_t> m_hashes;
-    std::vector<quint32> m_slots; ///< slot + 1 of each hash; 0 marks a free place
-    size_t m_used = 0;
+    qint64 find(std::uint64_t hash) const;
+    void insert(size_t entry);
+    void grow();
+    void forgetMemory();
+    bool mayBeSpilled(std::uint64_t hash) const;
+    void markSpilled(std::uint64_t hash);
+    QString orderTable() const;
+    static bool writeInBatches(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop,
+                               const std::function<void()> &committed, size_t count, const Step &step);
+
+    size_t m_budget = DefaultBudget;
+    QString m_table;
+    // One lock for everything below: the adding thread holds it while it changes the tally, a page
+    // while it reads. Entries are in order of first occurrence; the index is open addressing over
+    // them (entry + 1; 0 marks a free place), at most half full.
     mutable std::mutex m_mutex;
-    std::vector<PageRow> m_counts;
+    std::vector<Entry> m_entries;
+    std::vector<quint32> m_slots;
+    qint64 m_newInMemory = 0; ///< entries with no table row
+    qint32 m_runs = 0;        ///< spills written
+    qint64 m_tableRows = 0;   ///< values in the table
+    std::vector<std::uint64_t> m_bloom; ///< the hashes in the table; allocated at the first spill
 };
