@@ -10,9 +10,8 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
-#include <unordered_map>
-#include <vector>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -136,56 +135,66 @@ bool isAscii(std::string_view text)
 
 } // namespace
 
-/// The folded form of every character of the Basic Multilingual Plane, made once; the characters
-/// beyond it are folded on first sight and kept.
+/// The folded form of every character, made a page of 256 characters at a time on first sight and
+/// kept: a search looks each character up without a lock after its page exists.
 struct AccentFoldTable {
+    static constexpr char32_t kPageSize = 256;
+    static constexpr size_t kPages = 0x110000 / kPageSize;
+
+    struct Page {
+        std::array<std::uint32_t, kPageSize> offsets{};
+        std::array<std::uint8_t, kPageSize> lengths{};
+        std::string text;
+    };
+
     explicit AccentFoldTable(bool withCase)
         : withCase(withCase)
-        , offsets(kBmpEnd)
-        , lengths(kBmpEnd, kUnchanged)
     {
-        for (char32_t cp = 0x80; cp < kBmpEnd; ++cp) {
-            if (cp >= 0xD800 && cp <= 0xDFFF)
+    }
+    ~AccentFoldTable()
+    {
+        for (std::atomic<Page *> &page : pages)
+            delete page.load();
+    }
+    AccentFoldTable(const AccentFoldTable &) = delete;
+    AccentFoldTable &operator=(const AccentFoldTable &) = delete;
+
+    /// The page that holds the folded form of `cp`, made on first sight.
+    const Page &page(char32_t cp) const
+    {
+        std::atomic<Page *> &slot = pages[cp / kPageSize];
+        Page *found = slot.load(std::memory_order_acquire);
+        if (found)
+            return *found;
+        auto made = std::make_unique<Page>(makePage(cp / kPageSize));
+        Page *expected = nullptr;
+        if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+            return *made.release();
+        return *expected; // another thread made it first
+    }
+
+    Page makePage(size_t index) const
+    {
+        Page made;
+        made.lengths.fill(kUnchanged);
+        for (char32_t i = 0; i < kPageSize; ++i) {
+            const char32_t cp = char32_t(index) * kPageSize + i;
+            if (cp < 0x80 || (cp >= 0xD800 && cp <= 0xDFFF))
                 continue;
-            std::string folded = foldCodePoint(cp, withCase);
+            const std::string folded = foldCodePoint(cp, withCase);
             std::string original;
             appendUtf8(original, cp);
             if (folded == original)
                 continue;
-            offsets[cp] = std::uint32_t(text.size());
-            lengths[cp] = std::uint8_t(folded.size());
-            text += folded;
+            made.offsets[i] = std::uint32_t(made.text.size());
+            made.lengths[i] = std::uint8_t(folded.size());
+            made.text += folded;
         }
-    }
-
-    // Appends the folded form of `cp`, whose UTF-8 form is `original`.
-    void append(std::string &out, char32_t cp, std::string_view original) const
-    {
-        if (cp < kBmpEnd) {
-            if (lengths[cp] == kUnchanged)
-                out += original;
-            else
-                out.append(text, offsets[cp], lengths[cp]);
-            return;
-        }
-        out += supplementary(cp);
-    }
-
-    const std::string &supplementary(char32_t cp) const
-    {
-        const std::lock_guard<std::mutex> lock(beyondMutex);
-        auto found = beyond.find(cp);
-        if (found == beyond.end())
-            found = beyond.emplace(cp, foldCodePoint(cp, withCase)).first;
-        return found->second;
+        return made;
     }
 
     bool withCase;
-    std::string text;
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::uint8_t> lengths;
-    mutable std::mutex beyondMutex;
-    mutable std::unordered_map<char32_t, std::string> beyond;
+    mutable std::array<std::atomic<Page *>, kPages> pages{};
 };
 
 AccentFolding::AccentFolding(Mode mode)
@@ -204,25 +213,37 @@ std::string_view AccentFolding::fold(std::string_view utf8, std::string &scratch
 {
     if (!m_table || isAscii(utf8))
         return utf8;
-    scratch.clear();
-    scratch.reserve(utf8.size() + 8);
+    // Runs of characters that folding leaves alone are copied whole, and not at all when nothing changes.
+    bool changed = false;
+    size_t runStart = 0;
     for (size_t at = 0; at < utf8.size();) {
-        const unsigned char byte = static_cast<unsigned char>(utf8[at]);
-        if (byte < 0x80) {
-            scratch += char(byte);
+        if (static_cast<unsigned char>(utf8[at]) < 0x80) {
             ++at;
             continue;
         }
         char32_t cp = 0;
         const size_t length = decodeUtf8(utf8, at, cp);
         if (length == 0) {
-            scratch += char(byte);
             ++at;
             continue;
         }
-        m_table->append(scratch, cp, utf8.substr(at, length));
+        const AccentFoldTable::Page &page = m_table->page(cp);
+        const std::uint8_t foldedLength = page.lengths[cp % AccentFoldTable::kPageSize];
+        if (foldedLength != kUnchanged) {
+            if (!changed) {
+                scratch.clear();
+                scratch.reserve(utf8.size() + 8);
+                changed = true;
+            }
+            scratch.append(utf8.data() + runStart, at - runStart);
+            scratch.append(page.text, page.offsets[cp % AccentFoldTable::kPageSize], foldedLength);
+            runStart = at + length;
+        }
         at += length;
     }
+    if (!changed)
+        return utf8;
+    scratch.append(utf8.data() + runStart, utf8.size() - runStart);
     return scratch;
 }
 
