@@ -8,6 +8,7 @@
 
 #include "FlowLayout.h"
 #include "WorkThreadFilterData.h"
+#include "search/FilterFactory.h"
 
 TextSearchFilterWidget::TextSearchFilterWidget(DBHelper *dBHelper, FilterFactory *filterFactory,
                                                QMainWindow *parentWindow, QProgressBar *progressBar, QWidget *parent)
