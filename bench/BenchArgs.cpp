@@ -7,7 +7,8 @@ namespace {
 // Options that take no value.
 const QStringList kFlags{QStringLiteral("--words"), QStringLiteral("--case"), QStringLiteral("--regex"),
                          QStringLiteral("--reset"), QStringLiteral("--keep"), QStringLiteral("--sample"),
-                         QStringLiteral("--retweets"), QStringLiteral("--multi")};
+                         QStringLiteral("--retweets"), QStringLiteral("--multi"),
+                         QStringLiteral("--ignore-accents")};
 } // namespace
 
 bool BenchArgs::parse(const QStringList &arguments, QString *error)
@@ -80,6 +81,7 @@ const char *BenchArgs::usage()
            "       tavrick-bench insert-only --format F --db PATH [--header H]... FILE...\n"
            "       tavrick-bench count --format F FILE...\n"
            "       tavrick-bench search|search-count|search-date --db PATH --column C ... [--keep]\n"
+           "       tavrick-bench search ... --search TEXT [--words] [--case] [--regex] [--ignore-accents]\n"
            "       tavrick-bench contend --db PATH --column C --search TEXT [--words] [--case] [--regex]\n"
            "                             [--other-column C2] [--other-search REGEX] [--rounds N] [--keep]\n"
            "       tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...\n"

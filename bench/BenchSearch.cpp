@@ -200,7 +200,8 @@ int searchCommand(const BenchArgs &args)
 {
     RegexSearches builder;
     builder.setSearchParameters(args.flag(QStringLiteral("words")), args.flag(QStringLiteral("case")),
-                                args.flag(QStringLiteral("regex")), args.option(QStringLiteral("search")));
+                                args.flag(QStringLiteral("regex")), args.option(QStringLiteral("search")),
+                                args.flag(QStringLiteral("ignore-accents")));
     if (!builder.createRegexSearchStrings()) {
         std::fprintf(stderr, "%s\n", qPrintable(builder.errorString()));
         return 2;
@@ -208,6 +209,7 @@ int searchCommand(const BenchArgs &args)
     const QString logic = args.option(QStringLiteral("logic"), QStringLiteral("OR"));
     const bool reset = args.flag(QStringLiteral("reset"));
     return runSearch(args, [&](FilterFactory &factory) {
+        factory.setAccentFolding(builder.accentFolding());
         factory.populate_filter_table(builder.regexSearchPatterns(), builder.regexSearchType(), logic, reset);
     });
 }

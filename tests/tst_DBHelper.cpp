@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QSortFilterProxyModel>
 
 #include <memory>
 
@@ -106,6 +107,53 @@ private slots:
             result = m_db->showInputTableView(nav, limit);
         QCOMPARE(result, label);
         QCOMPARE(m_inputView->model()->rowCount(), shown);
+    }
+
+    // Randomize: over all pages every row once, the same order on a second pass with the same seed,
+    // another order with another seed, and stored order without one.
+    void randomOrderPages_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("exact multiple") << 100 << 25;
+        QTest::newRow("last page of one row") << 101 << 10;
+        QTest::newRow("one page") << 7 << 25;
+        QTest::newRow("empty") << 0 << 25;
+    }
+
+    void randomOrderPages()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, limit);
+        fillInput({QStringLiteral("a")}, rows);
+        m_db->executeQuery(QStringLiteral("INSERT INTO \"tempResults\" SELECT * FROM \"input\""));
+        m_db->addToFilteredResults(1);
+        QCOMPARE(m_db->getTotalFilteredRows(), qint64(rows));
+        const auto pass = [&](std::optional<quint64> seed) {
+            m_db->setFilteredRandomOrder(seed);
+            QList<qint64> keys;
+            const QAbstractItemModel *model =
+                qobject_cast<const QSortFilterProxyModel *>(m_filteredView->model())->sourceModel();
+            for (int page = 0; page * limit < qMax(rows, 1); ++page) {
+                m_db->showFilteredTableView(page == 0 ? QStringLiteral("first") : QStringLiteral("next"), limit);
+                for (int r = 0; r < model->rowCount(); ++r)
+                    keys << model->index(r, 0).data().toLongLong();
+            }
+            return keys;
+        };
+        QList<qint64> stored;
+        for (qint64 key = 1; key <= rows; ++key)
+            stored << key;
+        const QList<qint64> shuffled = pass(42);
+        QList<qint64> sorted = shuffled;
+        std::sort(sorted.begin(), sorted.end());
+        QCOMPARE(sorted, stored);
+        QCOMPARE(pass(42), shuffled);
+        if (rows > 5) {
+            QVERIFY(shuffled != stored);
+            QVERIFY(pass(43) != shuffled);
+        }
+        QCOMPARE(pass(std::nullopt), stored);
     }
 
     void previousUsesTheGivenLimit()

@@ -225,6 +225,37 @@ private slots:
         QCOMPARE(readFile(path(fileName)), expected);
     }
 
+    // List cells: readable characters by default in every format, the stored text when asked; text that
+    // only looks like a list keeps its backslashes.
+    void listText_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("asStored");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray readable = "[\"LaHoraM\xc3\xa1gica\", \"\xd8\xb3\", \"\\u0022\"]";
+        QTest::newRow("csv readable") << "out.csv" << false
+                                      << QByteArray("l\r\n\"" + QByteArray(readable).replace("\"", "\"\"") + "\"\r\n"
+                                                    "[\\u00e9 not a list\r\n");
+        QTest::newRow("txt readable") << "out.txt" << false << lines({"l", readable, "[\\u00e9 not a list"});
+        QTest::newRow("txt as stored") << "out.txt" << true
+                                       << lines({"l", R"(["LaHoraM\u00e1gica", "\u0633", "\u0022"])",
+                                                 "[\\u00e9 not a list"});
+    }
+
+    void listText()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, asStored);
+        QFETCH(QByteArray, expected);
+        fillFiltered({"l"}, Rows{{QStringLiteral(R"(["LaHoraM\u00e1gica", "\u0633", "\u0022"])")},
+                                 {QStringLiteral("[\\u00e9 not a list")}});
+        DataExporter listExporter = exporter();
+        if (asStored)
+            listExporter.setListText(DataExporter::ListText::AsStored);
+        QVERIFY(listExporter.exportFile({"l"}, path(fileName)).ok);
+        QCOMPARE(readFile(path(fileName)), expected);
+    }
+
     void csvQuotesWhereverTheSpecialStands()
     {
         // Fields long enough to be scanned in words: every special at every offset, and every other

@@ -15,7 +15,37 @@ private slots:
     void cellList();
     void nested();
     void nonFiniteReals();
+    void readableEscapes_data();
+    void readableEscapes();
 };
+
+void TestJsonTextWriter::readableEscapes_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("readable");
+    QTest::newRow("latin") << QByteArray(R"(["LaHoraM\u00e1gica"])") << QByteArray("[\"LaHoraM\xc3\xa1gica\"]");
+    QTest::newRow("arabic") << QByteArray(R"(["\u0633\u0644\u0627\u0645"])")
+                            << QByteArray("[\"\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85\"]");
+    QTest::newRow("upper-case hex") << QByteArray(R"(["caf\u00E9"])") << QByteArray("[\"caf\xc3\xa9\"]");
+    QTest::newRow("emoji pair") << QByteArray(R"(["\ud83d\ude00", 1])") << QByteArray("[\"\xf0\x9f\x98\x80\", 1]");
+    QTest::newRow("quote stays") << QByteArray(R"(["\u0022 \""])") << QByteArray(R"(["\u0022 \""])");
+    QTest::newRow("backslash stays") << QByteArray(R"(["\u005c"])") << QByteArray(R"(["\u005c"])");
+    QTest::newRow("escaped backslash before u") << QByteArray(R"(["\\u00e9"])") << QByteArray(R"(["\\u00e9"])");
+    QTest::newRow("controls stay") << QByteArray(R"(["\u0001\u007f\u0085\n"])") << QByteArray(R"(["\u0001\u007f\u0085\n"])");
+    QTest::newRow("line separator stays") << QByteArray(R"(["\u2028"])") << QByteArray(R"(["\u2028"])");
+    QTest::newRow("lone surrogate stays") << QByteArray(R"(["\ud83d x"])") << QByteArray(R"(["\ud83d x"])");
+    QTest::newRow("cut escape") << QByteArray(R"(["\u00e"])") << QByteArray(R"(["\u00e"])");
+    QTest::newRow("no escapes") << QByteArray(R"([1, "a"])") << QByteArray(R"([1, "a"])");
+}
+
+void TestJsonTextWriter::readableEscapes()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, readable);
+    std::string json = stored.toStdString();
+    QCOMPARE(JsonTextWriter::makeEscapesReadable(json), stored != readable);
+    QCOMPARE(QByteArray::fromStdString(json), readable);
+}
 
 void TestJsonTextWriter::string_data()
 {

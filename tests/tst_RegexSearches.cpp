@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "search/RegexSearches.h"
+#include "search/SearchMatcher.h"
 
 class TestRegexSearches : public QObject
 {
@@ -123,6 +124,68 @@ private slots:
         QVERIFY(builder.createRegexSearchStrings());
         QCOMPARE(builder.regexSearchPatterns().size(), 1);
         QVERIFY(builder.regexSearchType().isNull());
+    }
+
+    // Ignore accents: terms and values compared without their marks, and with full case folding where
+    // case is ignored; the same search without the box keeps today's answers.
+    void ignoreAccents_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("words");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<bool>("regex");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("withBox");
+        QTest::addColumn<bool>("withoutBox");
+
+        QTest::newRow("cafe finds café") << "cafe" << false << false << false << "un café noir" << true << false;
+        QTest::newRow("café finds cafe") << "café" << false << false << false << "CAFE" << true << false;
+        QTest::newRow("café finds café decomposed") << "café" << false << false << false
+                                                    << QString::fromUtf8("café") << true << false;
+        QTest::newRow("strasse finds Straße") << "strasse" << false << false << false << "Straße" << true << false;
+        QTest::newRow("STRASSE finds straße") << "STRASSE" << false << false << false << "straße" << true << false;
+        QTest::newRow("Straße finds STRASSE") << "Straße" << false << false << false << "STRASSE" << true << false;
+        QTest::newRow("σοφια finds ΣΟΦΊΑ") << "σοφια" << false << false << false << "ΣΟΦΊΑ" << true << false;
+        QTest::newRow("ΣΟΦΊΑ finds σοφιας") << "ΣΟΦΊΑ" << false << false << false << "σοφιας" << true << false;
+        QTest::newRow("whole word cafe in café au lait") << "cafe" << true << false << false << "café au lait"
+                                                         << true << false;
+        QTest::newRow("whole word cafe not in cafés") << "cafe" << true << false << false << "les cafés" << false
+                                                      << false;
+        QTest::newRow("wildcard caf*a finds cafétéria") << "caf*a" << true << false << false << "la cafétéria"
+                                                        << true << true;
+        QTest::newRow("case kept: cafe misses CAFÉ") << "cafe" << false << true << false << "CAFÉ" << false << false;
+        QTest::newRow("case kept: Cafe finds Café") << "Cafe" << false << true << false << "Café" << true << false;
+        QTest::newRow("case kept: strasse misses Straße") << "strasse" << false << true << false << "Straße" << false
+                                                          << false;
+        QTest::newRow("regex loses accents") << "^caf[eé]s?$" << false << false << true << "cafés" << true << true;
+        QTest::newRow("regex cafe finds café") << "^cafe$" << false << false << true << "café" << true << false;
+        QTest::newRow("regex keeps its own case") << "^cafe$" << false << false << true << "CAFÉ" << false << false;
+        QTest::newRow("regex inline caseless") << "(?i)^cafe$" << false << false << true << "CAFÉ" << true << false;
+        QTest::newRow("other scripts pass") << "東京" << false << false << false << "東京タワー 🗼" << true << true;
+        QTest::newRow("broken UTF-8 beside an accent") << "cafe" << false << false << false
+                                                       << "<ff>café" << true << false;
+    }
+
+    void ignoreAccents()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, words);
+        QFETCH(bool, matchCase);
+        QFETCH(bool, regex);
+        QFETCH(QString, value);
+        QFETCH(bool, withBox);
+        QFETCH(bool, withoutBox);
+
+        for (const bool box : {true, false}) {
+            RegexSearches builder;
+            builder.setSearchParameters(words, matchCase, regex, search, box);
+            QVERIFY(builder.createRegexSearchStrings());
+            const SearchMatcher matcher(builder.regexSearchPatterns(), builder.regexSearchType(), QStringLiteral("OR"),
+                                        builder.accentFolding());
+            QByteArray utf8 = value.toUtf8();
+            utf8.replace("<ff>", "\xff"); // a byte that is not UTF-8
+            QCOMPARE(matcher.passes(std::string_view(utf8.constData(), size_t(utf8.size()))), box ? withBox : withoutBox);
+        }
     }
 
     void warningText()

@@ -10,6 +10,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMessageBox>
+#include <QRandomGenerator>
 #include <QScreen>
 #include <QStyle>
 #include <QToolBox>
@@ -509,6 +510,18 @@ void MainWindow::setupFilterChain()
             [this] { showFilteredTableView(QStringLiteral("next")); });
     connect(ui->spinBoxFilteredHitsShow, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this] { showFilteredTableView(QStringLiteral("first")); });
+    setRandomOrder(ui->checkBoxRandomize->isChecked());
+    connect(ui->checkBoxRandomize, &QCheckBox::toggled, this, [this](bool random) {
+        setRandomOrder(random);
+        showFilteredTableView(QStringLiteral("first"));
+    });
+}
+
+void MainWindow::setRandomOrder(bool random)
+{
+    // Each tick draws a new order; paging keeps it until the box is ticked again.
+    m_dBHelper->setFilteredRandomOrder(random ? std::optional<quint64>(QRandomGenerator::global()->generate64())
+                                              : std::nullopt);
 }
 
 void MainWindow::activateFirstFilter()
@@ -623,7 +636,8 @@ void MainWindow::showFilteredTableView(const QString &nav)
     ui->labelFilteredPage->setText(label);
     ui->tableViewFilteredData->resizeColumnsToContents();
     ui->tableViewFilteredData->resizeRowsToContents();
-    ui->tableViewFilteredData->sortByColumn(0, Qt::AscendingOrder);
+    // A shuffled page keeps the order it came in; a stored one is shown by key.
+    ui->tableViewFilteredData->sortByColumn(m_dBHelper->filteredRandomOrder() ? -1 : 0, Qt::AscendingOrder);
     ui->tableViewFilteredData->hideColumn(0);
 }
 

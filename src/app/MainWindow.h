@@ -96,6 +96,8 @@ public slots:
     void filterData();
     /// Shows a page of `filtered` ("first", "previous" or "next").
     void showFilteredTableView(const QString &nav = QStringLiteral("first"));
+    /// Pages the filtered table in a new random order, or in stored order.
+    void setRandomOrder(bool random);
     /// Reset after every change of the file list: empties the working database and the views,
     /// removes the filter panels and dialogs, then loads the listed files again.
     void resetAll();

@@ -6,8 +6,10 @@
 #include "database/DBHelper.h"
 #include "exports/DataExporter.h"
 #include "FileIOGUI.h"
+#include "Global.h"
 #include "WidgetPairList.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -46,6 +48,9 @@ ExportData::ExportData(DBHelper *dbHelper, const QString &exportFolder, QWidget 
     ui->widgetPairList->labelOut()->setText(QStringLiteral("Exported Columns"));
     ui->widgetPairList->populate(m_dbHelper->getInputTableColumns());
     connect(ui->pushButtonClear, &QPushButton::clicked, ui->widgetPairList, &WidgetPairList::clearOut);
+    ui->checkBoxKeepListText->setChecked(Global::ExportData::checkBoxKeepListText);
+    connect(ui->checkBoxKeepListText, &QCheckBox::toggled, this,
+            [](bool keep) { Global::ExportData::checkBoxKeepListText = keep; });
     connect(ui->buttonBox->button(QDialogButtonBox::Save), &QPushButton::clicked, this, &ExportData::generateSaveData);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -71,7 +76,9 @@ void ExportData::generateSaveData()
 
 void ExportData::outputExportValues(const QString &ext)
 {
-    const DataExporter exporter(m_dbHelper->database(), m_dbHelper->filteredTable());
+    DataExporter exporter(m_dbHelper->database(), m_dbHelper->filteredTable());
+    exporter.setListText(ui->checkBoxKeepListText->isChecked() ? DataExporter::ListText::AsStored
+                                                                : DataExporter::ListText::Readable);
     const DataExporter::Result result =
         exporter.exportFile(ui->widgetPairList->getOutValues(), m_savePath, DataExporter::formatFor(ext));
     if (!result.ok)

@@ -8,6 +8,7 @@
 
 #include "FlowLayout.h"
 #include "WorkThreadFilterData.h"
+#include "search/FilterFactory.h"
 
 TextSearchFilterWidget::TextSearchFilterWidget(DBHelper *dBHelper, FilterFactory *filterFactory,
                                                QMainWindow *parentWindow, QProgressBar *progressBar, QWidget *parent)
@@ -18,8 +19,8 @@ TextSearchFilterWidget::TextSearchFilterWidget(DBHelper *dBHelper, FilterFactory
 void TextSearchFilterWidget::setUpTextSearch(const TextSearchControls &controls)
 {
     m_text = controls;
-    // The options wrap between the three check boxes and the search logic.
-    FlowLayout::flowRow(FlowLayout::rowOf(m_text.checkBoxWords), {3});
+    // The options wrap between the check boxes and the search logic.
+    FlowLayout::flowRow(FlowLayout::rowOf(m_text.checkBoxWords), {m_text.checkBoxAccents ? 4 : 3});
     makeTextSearchConnections();
 }
 
@@ -49,13 +50,15 @@ QString TextSearchFilterWidget::searchLogic() const
 void TextSearchFilterWidget::findText(bool reset)
 {
     m_regexSearches.setSearchParameters(m_text.checkBoxWords->isChecked(), m_text.checkBoxCase->isChecked(),
-                                        m_text.checkBoxRegex->isChecked(), m_text.lineEditSearch->text());
+                                        m_text.checkBoxRegex->isChecked(), m_text.lineEditSearch->text(),
+                                        m_text.checkBoxAccents && m_text.checkBoxAccents->isChecked());
     if (!m_regexSearches.createRegexSearchStrings()) {
         // The engine's reason and position go under the sentence, so the user can mend the expression.
         FilterSearchFeedback::warning(RegexSearches::invalidExpressionText() + QLatin1Char('\n')
                                       + m_regexSearches.errorString());
         return;
     }
+    filterFactory()->setAccentFolding(m_regexSearches.accentFolding());
     startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), m_regexSearches.regexSearchPatterns(),
                                                        m_regexSearches.regexSearchType(), searchLogic(), reset,
                                                        stopFlag()));

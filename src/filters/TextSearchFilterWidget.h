@@ -29,6 +29,7 @@ public:
         QLineEdit *lineEditSearch;
         QPushButton *pushButtonFind;
         QPushButton *pushButtonReset;
+        QCheckBox *checkBoxAccents; ///< "Ignore accents", where the form has it (null otherwise)
     };
 
 protected:

@@ -16,7 +16,7 @@ TwitterDefault::TwitterDefault(DBHelper *dBHelper, FilterFactory *filterFactory,
                  ui->pushButtonHitsFirst, ui->pushButtonHitsPrevious, ui->pushButtonHitsNext, 1,
                  Qt::DescendingOrder});
     setUpTextSearch({ui->checkBoxWords, ui->checkBoxCase, ui->checkBoxRegex, ui->radioButtonLogicAND,
-                     ui->radioButtonLogicNOT, ui->lineEditSearch, ui->pushButtonFind, ui->pushButtonReset});
+                     ui->radioButtonLogicNOT, ui->lineEditSearch, ui->pushButtonFind, ui->pushButtonReset, ui->checkBoxAccents});
 }
 
 TwitterDefault::~TwitterDefault() = default;

@@ -48,7 +48,7 @@ TwitterInclude::TwitterInclude(DBHelper *dBHelper, FilterFactory *filterFactory,
                  ui->pushButtonHitsFirst, ui->pushButtonHitsPrevious, ui->pushButtonHitsNext, -1,
                  Qt::AscendingOrder});
     setUpTextSearch({ui->checkBoxWords, ui->checkBoxCase, ui->checkBoxRegex, ui->radioButtonLogicAND,
-                     ui->radioButtonLogicNOT, ui->lineEditSearch, ui->pushButtonFind, ui->pushButtonReset});
+                     ui->radioButtonLogicNOT, ui->lineEditSearch, ui->pushButtonFind, ui->pushButtonReset, nullptr});
     setIcons();
     makeConnections();
 }

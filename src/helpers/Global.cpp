@@ -9,6 +9,7 @@ QStringList General::TARGET_CORPUS_PATHS;
 
 QList<int> ExportGraph::currentSourceIndexes{1, 0, 0};
 QList<int> ExportGraph::currentTargetIndexes{1, 0, 0};
+bool ExportData::checkBoxKeepListText = false;
 bool ExportGraph::checkBoxUseMultiGraph = false;
 bool ExportGraph::radioButtonShowLabels = true;
 bool ExportGraph::radioButtonHideLabels = false;

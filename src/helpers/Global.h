@@ -14,6 +14,10 @@ struct General {
     static QStringList TARGET_CORPUS_PATHS;
 };
 
+struct ExportData {
+    static bool checkBoxKeepListText;
+};
+
 struct ExportGraph {
     static QList<int> currentSourceIndexes;
     static QList<int> currentTargetIndexes;

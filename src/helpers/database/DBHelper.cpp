@@ -98,6 +98,7 @@ bool DBHelper::openConnection()
     // A commit of this connection would copy the WAL into the file with the write gate held, and
     // every search would wait for the copy: it copies after the gate is given back instead.
     m_checkpointer = std::make_unique<WalCheckpointer>(SqlConnection::handle(db));
+    SqlConnection::addShuffleFunction(SqlConnection::handle(db));
     return true;
 }
 
@@ -278,10 +279,11 @@ QString DBHelper::showInputTableView(const QString &nav, int limit)
 
 QString DBHelper::showFilteredTableView(const QString &nav, int limit)
 {
-    return showTablePage(m_filteredPager, m_filteredTable, m_filteredRowsTotal, nav, limit);
+    return showTablePage(m_filteredPager, m_filteredTable, m_filteredRowsTotal, nav, limit, m_filteredSeed);
 }
 
-QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit)
+QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit,
+                                std::optional<quint64> seed)
 {
     if (nav == QLatin1String("first")) {
         pager.offset = 0;
@@ -300,10 +302,11 @@ QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total
     }
     if (pager.view)
         pager.view->setSortingEnabled(false);
-    const QString statement = QStringLiteral("SELECT * FROM %1 LIMIT %2 OFFSET %3")
-                                  .arg(SqlConnection::quote(table))
-                                  .arg(limit)
-                                  .arg(pager.offset);
+    const QString statement = seed ? SqlConnection::shuffledPageSelect(table, *seed, limit, pager.offset)
+                                   : QStringLiteral("SELECT * FROM %1 LIMIT %2 OFFSET %3")
+                                         .arg(SqlConnection::quote(table))
+                                         .arg(limit)
+                                         .arg(pager.offset);
     PagedQueryModel::setFirstRowNumber(pager.model, qMax<qint64>(pager.offset, 0) + 1);
     const int rows = executeSQLModelQuery(statement, pager.model);
     if (pager.view)

@@ -124,6 +124,10 @@ public:
     QString showInputTableView(const QString &nav, int limit);
     /// Loads a page of `filtered` and returns its label.
     QString showFilteredTableView(const QString &nav, int limit);
+    /// Pages `filtered` in the random order that `seed` fixes (the same order on every page, every
+    /// row once), or in stored order without a seed.
+    void setFilteredRandomOrder(std::optional<quint64> seed) { m_filteredSeed = seed; }
+    std::optional<quint64> filteredRandomOrder() const { return m_filteredSeed; }
 
     qint64 getTotalInputRows();
     qint64 getTotalFilteredRows();
@@ -260,7 +264,8 @@ private:
     QSqlDatabase connectionFor(const QString &connection) const;
     bool createTable(const QString &table, const QString &keyDeclaration, const QStringList &columns,
                      const QString &connection);
-    QString showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit);
+    QString showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit,
+                          std::optional<quint64> seed = std::nullopt);
     bool tableExists(const QString &table);
     std::optional<ParsedDateTime> dateTimeAtEnd(const QString &column, bool last);
     qint64 countRows(const QString &table, qint64 storedTotal);
@@ -279,6 +284,7 @@ private:
     Pager m_filteredPager;
     std::atomic<qint64> m_inputRowsTotal{0};
     qint64 m_filteredRowsTotal = 0;
+    std::optional<quint64> m_filteredSeed; ///< the random order of the filtered pages, if any
     QStringList m_inputHeaders; // the headers of the input columns, as a load named them
     LoadReport m_lastLoadReport;
     WriteGate m_writeGate;

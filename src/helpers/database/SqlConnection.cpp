@@ -116,3 +116,40 @@ sqlite3 *SqlConnection::handle(const QSqlDatabase &db)
         return nullptr;
     return *static_cast<sqlite3 *const *>(v.constData());
 }
+
+namespace {
+
+// splitmix64's finaliser: every bit of the key and seed reaches every bit of the rank.
+quint64 mixed(quint64 value)
+{
+    value += 0x9E3779B97F4A7C15ULL;
+    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+    return value ^ (value >> 31);
+}
+
+void shuffleRank(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const quint64 key = quint64(sqlite3_value_int64(arguments[0]));
+    const quint64 seed = quint64(sqlite3_value_int64(arguments[1]));
+    sqlite3_result_int64(context, sqlite3_int64(mixed(key ^ mixed(seed)) >> 1));
+}
+
+} // namespace
+
+void SqlConnection::addShuffleFunction(sqlite3 *db)
+{
+    if (db)
+        sqlite3_create_function_v2(db, "shuffle_rank", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, shuffleRank,
+                                   nullptr, nullptr, nullptr);
+}
+
+QString SqlConnection::shuffledPageSelect(const QString &table, quint64 seed, int limit, qint64 offset)
+{
+    const QString order = QStringLiteral("shuffle_rank(\"key\", %1), \"key\"").arg(qint64(seed >> 1));
+    return QStringLiteral("SELECT * FROM %1 WHERE \"key\" IN (SELECT \"key\" FROM %1 ORDER BY %2 LIMIT %3 OFFSET %4) "
+                          "ORDER BY %2")
+        .arg(quote(table), order)
+        .arg(limit)
+        .arg(qMax<qint64>(offset, 0));
+}

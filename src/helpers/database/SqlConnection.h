@@ -34,6 +34,12 @@ public:
     static QString quoteList(const QStringList &identifiers, const QString &prefix = QString());
     /// The SQLite handle behind a Qt connection, for hot loops that bypass QtSql's per-value cost.
     static sqlite3 *handle(const QSqlDatabase &db);
+    /// Gives `db` the function shuffle_rank(key, seed): a well-mixed 63-bit number for each key and seed,
+    /// the same every time, so that ordering by it shuffles rows in an order the seed fixes.
+    static void addShuffleFunction(sqlite3 *db);
+    /// A page of `table` (a key column "key") in the order shuffle_rank gives for `seed`. The keys
+    /// are chosen first and only the page's rows are read whole.
+    static QString shuffledPageSelect(const QString &table, quint64 seed, int limit, qint64 offset);
 
     /// How long a statement waits for SQLite's lock before it fails: the last guard behind the
     /// write gate. Connections opened later take a new value; tests shorten it.

@@ -3,6 +3,7 @@
 
 #include "Console.h"
 #include "JsonTextWriter.h"
+#include "ListCellDecoder.h"
 #include "NumberText.h"
 #include "PlatformLineEnd.h"
 #include "database/SqlConnection.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -65,7 +67,7 @@ void reportReadEnd(const SqliteRowCursor &cursor)
 }
 
 // The line forms (plain text, JSON Lines): an optional tab-joined header, then one line per row.
-bool writeLines(QSaveFile &file, SqliteRowCursor &cursor, const QStringList *header,
+bool writeLines(QSaveFile &file, const std::function<bool(CellRow &)> &next, const QStringList *header,
                 void (*appendLine)(std::string &, const CellRow &), qint64 &rows)
 {
     std::string buffer;
@@ -73,7 +75,7 @@ bool writeLines(QSaveFile &file, SqliteRowCursor &cursor, const QStringList *hea
         buffer.append(header->join(QLatin1Char('\t')).toStdString()).append(kPlatformLineEnd);
     bool written = true;
     CellRow row;
-    while (written && cursor.next(row)) {
+    while (written && next(row)) {
         appendLine(buffer, row);
         ++rows;
         if (buffer.size() >= kFlushSize)
@@ -87,6 +89,28 @@ bool writeLines(QSaveFile &file, SqliteRowCursor &cursor, const QStringList *hea
 DataExporter::DataExporter(const QSqlDatabase &db, const QString &table)
     : m_db(db), m_table(table)
 {
+}
+
+DataExporter::~DataExporter() = default;
+DataExporter::DataExporter(DataExporter &&) noexcept = default;
+
+bool DataExporter::nextRow(SqliteRowCursor &cursor, CellRow &row) const
+{
+    if (!cursor.next(row))
+        return false;
+    if (m_listText == ListText::AsStored)
+        return true;
+    for (CellValue &cell : row) {
+        // Only a text that is a JSON array as a whole is a list: other text keeps its backslashes.
+        if (cell.kind != CellValue::Kind::Text || !ListCellDecoder::mayBeList(cell.text)
+            || cell.text.find("\\u") == std::string::npos)
+            continue;
+        if (!m_listDecoder)
+            m_listDecoder = std::make_unique<ListCellDecoder>();
+        if (m_listDecoder->decode(cell.text, m_listItems))
+            JsonTextWriter::makeEscapesReadable(cell.text);
+    }
+    return true;
 }
 
 QString DataExporter::extensionOf(const QString &path)
@@ -160,11 +184,12 @@ DataExporter::Result DataExporter::writeTextFile(const QStringList &columns, con
         return Result::noFile(file.errorString());
     Result result;
     std::unique_ptr<SqliteRowCursor> cursor = readRows(columns);
+    const std::function<bool(CellRow &)> next = [this, &cursor](CellRow &row) { return nextRow(*cursor, row); };
     bool written = false;
     switch (format) {
-    case Format::Text: written = writeLines(file, *cursor, &columns, appendTextLine, result.rowsWritten); break;
-    case Format::Jsonl: written = writeLines(file, *cursor, nullptr, appendJsonLine, result.rowsWritten); break;
-    default: written = writeLines(file, *cursor, nullptr, appendTextLine, result.rowsWritten); break;
+    case Format::Text: written = writeLines(file, next, &columns, appendTextLine, result.rowsWritten); break;
+    case Format::Jsonl: written = writeLines(file, next, nullptr, appendJsonLine, result.rowsWritten); break;
+    default: written = writeLines(file, next, nullptr, appendTextLine, result.rowsWritten); break;
     }
     reportReadEnd(*cursor);
     if (!written) {
@@ -186,7 +211,7 @@ DataExporter::Result DataExporter::writeTable(const QStringList &columns, const 
         return writer.finish();
     std::unique_ptr<SqliteRowCursor> cursor = readRows(columns);
     CellRow row;
-    while (cursor->next(row) && writer.appendRow(row)) {
+    while (nextRow(*cursor, row) && writer.appendRow(row)) {
     }
     reportReadEnd(*cursor);
     return writer.finish();

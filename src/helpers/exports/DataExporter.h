@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class ListCellDecoder;
 class SqliteRowCursor;
 
 /// Writes chosen columns of a table of the working database into one data file, in the format
@@ -27,11 +28,18 @@ public:
 
     /// An exporter reading `table` through the connection `db` (used on the thread that owns it).
     explicit DataExporter(const QSqlDatabase &db, const QString &table = QStringLiteral("filtered"));
+    ~DataExporter();
+    DataExporter(DataExporter &&) noexcept;
 
     /// The final dot-suffix of the file name with its dot ("" when there is none).
     static QString extensionOf(const QString &path);
     /// The format of an extension, compared case-sensitively: unknown ones give `Rows`.
     static Format formatFor(const QString &extension);
+
+    /// How list cells are written: by default their \u escapes become the characters themselves (the
+    /// same JSON values, readable in a spreadsheet); `AsStored` writes the text exactly as stored.
+    enum class ListText { Readable, AsStored };
+    void setListText(ListText listText) { m_listText = listText; }
 
     /// Writes `columns`, in this order, to `path` in the format of the path's extension.
     Result exportFile(const QStringList &columns, const QString &path) const;
@@ -41,9 +49,14 @@ public:
 private:
     QString selectStatement(const QStringList &columns) const;
     std::unique_ptr<SqliteRowCursor> readRows(const QStringList &columns) const;
+    /// The next row of `cursor`, its list cells as setListText says.
+    bool nextRow(SqliteRowCursor &cursor, CellRow &row) const;
     Result writeTextFile(const QStringList &columns, const QString &path, Format format) const;
     Result writeTable(const QStringList &columns, const QString &path, TableFileWriter::Format format) const;
 
     QSqlDatabase m_db;
     QString m_table;
+    ListText m_listText = ListText::Readable;
+    mutable std::unique_ptr<ListCellDecoder> m_listDecoder;
+    mutable CellRow m_listItems;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JsonTextWriter.h"
 
+#include "HexDigit.h"
 #include "NumberText.h"
 
 #include <cmath>
@@ -257,4 +258,88 @@ std::string JsonTextWriter::take()
     std::string out = std::move(m_text);
     clear();
     return out;
+}
+
+namespace {
+
+// The code unit of the \uXXXX escape at `at` (pointing at the backslash), or -1.
+int escapedUnit(std::string_view json, size_t at)
+{
+    if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const int digit = hexDigitValue(json[i]);
+        if (digit < 0)
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool keepsEscape(char32_t cp)
+{
+    return cp < 0x20 || cp == '"' || cp == '\\' || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
+}
+
+void appendCodePoint(std::string &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
+bool JsonTextWriter::makeEscapesReadable(std::string &json)
+{
+    if (json.find("\\u") == std::string::npos)
+        return false;
+    std::string out;
+    out.reserve(json.size());
+    bool changed = false;
+    for (size_t at = 0; at < json.size();) {
+        if (json[at] != '\\') {
+            out += json[at++];
+            continue;
+        }
+        const int unit = escapedUnit(json, at);
+        if (unit < 0) {
+            // Any other escape, \\ included, is copied whole so that its second character is not read anew.
+            out.append(json, at, 2);
+            at += 2;
+            continue;
+        }
+        char32_t cp = char32_t(unit);
+        size_t length = 6;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int low = escapedUnit(json, at + 6);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00);
+                length = 12;
+            }
+        }
+        if (keepsEscape(cp) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            out.append(json, at, length);
+        } else {
+            appendCodePoint(out, cp);
+            changed = true;
+        }
+        at += length;
+    }
+    if (changed)
+        json.swap(out);
+    return changed;
 }

@@ -66,6 +66,10 @@ public:
     static void appendCell(std::string &out, const CellValue &value);
     /// The JSON text of a list of cells: "[" items joined by ", " "]".
     static std::string listText(const CellRow &values);
+    /// Rewrites the \u escapes of JSON text as the characters themselves, surrogate pairs included:
+    /// the same JSON values, readable. Quote, backslash, control characters (C0, DEL, C1), the line and
+    /// paragraph separators and unpaired surrogates stay escaped. Returns whether anything changed.
+    static bool makeEscapesReadable(std::string &json);
 
 private:
     void beforeValue();

@@ -215,7 +215,7 @@ void FilterFactory::setSearch(const QList<SearchPattern> &regexSearchPatterns, c
     m_regexSearchPatterns = regexSearchPatterns;
     m_regexSearchType = regexSearchType;
     m_searchLogic = searchLogic;
-    m_matcher = SearchMatcher(regexSearchPatterns, regexSearchType, searchLogic);
+    m_matcher = SearchMatcher(regexSearchPatterns, regexSearchType, searchLogic, m_accentFolding);
 }
 
 bool FilterFactory::parseValue(const QVariant &value, bool reset) const

@@ -68,6 +68,8 @@ public:
     /// one batch, and nothing is sent: the search's tables are about to go.
     void populate_filter_table(const QList<SearchPattern> &regexSearchPatterns, const QString &regexSearchType,
                                const QString &searchLogic, bool reset, const std::atomic<bool> *stop = nullptr);
+    /// How the next text searches fold the values they test (set before the search starts).
+    void setAccentFolding(AccentFolding folding) { m_accentFolding = folding; }
     /// Sets the patterns, their type and the logic that parseValue and test_for_NOT apply.
     void setSearch(const QList<SearchPattern> &regexSearchPatterns, const QString &regexSearchType,
                    const QString &searchLogic);
@@ -233,6 +235,7 @@ private:
     QString m_regexSearchType;
     QString m_searchLogic;
     SearchMatcher m_matcher;
+    AccentFolding m_accentFolding;
     qint64 m_countMin = 0;
     qint64 m_countMax = 0;
     std::atomic<qint64> m_maximumCount{0};

@@ -32,12 +32,22 @@ QWidget *RegexSearches::parent() const
 }
 
 void RegexSearches::setSearchParameters(bool searchWord, bool searchCase, bool searchRegex,
-                                        const QString &searchString)
+                                        const QString &searchString, bool ignoreAccents)
 {
+    m_ignoreAccents = ignoreAccents;
     m_searchWord = searchWord;
     m_searchCase = searchCase;
     m_searchRegex = searchRegex;
     m_searchString = searchString;
+}
+
+AccentFolding RegexSearches::accentFolding() const
+{
+    if (!m_ignoreAccents)
+        return AccentFolding();
+    if (m_searchRegex || m_searchCase)
+        return AccentFolding(AccentFolding::Mode::Marks);
+    return AccentFolding(AccentFolding::Mode::MarksAndCase);
 }
 
 bool RegexSearches::createRegexSearchStrings()
@@ -56,7 +66,7 @@ bool RegexSearches::buildRegex()
 {
     // Compiled exactly as typed: case folding only through the expression's own inline syntax.
     m_regexSearchType = RegexType;
-    SearchPattern pattern = SearchPattern::compile(m_searchString, false, &m_errorString);
+    SearchPattern pattern = SearchPattern::compile(accentFolding().fold(m_searchString), false, &m_errorString);
     if (!pattern.isValid())
         return false;
     m_regexSearchPatterns.append(pattern);
@@ -66,9 +76,10 @@ bool RegexSearches::buildRegex()
 bool RegexSearches::buildList()
 {
     m_regexSearchType = ListType;
+    const AccentFolding folding = accentFolding();
     const QStringList pieces = m_searchString.split(QLatin1Char(','));
     for (const QString &piece : pieces) {
-        const QString term = piece.trimmed();
+        const QString term = folding.fold(piece.trimmed());
         if (term.isEmpty())
             continue;
         SearchPattern pattern = SearchPattern::compile(termPattern(term, m_searchWord), !m_searchCase, &m_errorString);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "search/AccentFolding.h"
 #include "search/SearchPattern.h"
 
 class QWidget;
@@ -27,8 +28,11 @@ public:
     /// An empty builder; `parent` is the window its caller parents the warning box to.
     explicit RegexSearches(QWidget *parent = nullptr);
 
-    /// Stores the options and the search text; builds nothing.
-    void setSearchParameters(bool searchWord, bool searchCase, bool searchRegex, const QString &searchString);
+    /// Stores the options and the search text; builds nothing. With `ignoreAccents` the terms (and the
+    /// values, through accentFolding()) are compared without their accents, and without case
+    /// differences as full case folding gives them where case is ignored.
+    void setSearchParameters(bool searchWord, bool searchCase, bool searchRegex, const QString &searchString,
+                             bool ignoreAccents = false);
     /// Builds the patterns and their type; false when the text is not a valid expression.
     bool createRegexSearchStrings();
 
@@ -36,6 +40,9 @@ public:
     const QList<SearchPattern> &regexSearchPatterns() const { return m_regexSearchPatterns; }
     /// "list", "regex", or a null text for the empty search, which keeps every value.
     const QString &regexSearchType() const { return m_regexSearchType; }
+    /// How the search folds the values it tests: as it folded the terms (an expression only loses its
+    /// accents: its own syntax says how case counts).
+    AccentFolding accentFolding() const;
     /// Why the last build failed, in the engine's words (empty after a success).
     const QString &errorString() const { return m_errorString; }
     /// The window the caller parents its warning box to.
@@ -55,6 +62,7 @@ private:
     bool m_searchWord = false;
     bool m_searchCase = false;
     bool m_searchRegex = false;
+    bool m_ignoreAccents = false;
     QString m_searchString;
     QList<SearchPattern> m_regexSearchPatterns;
     QString m_regexSearchType;

@@ -3,10 +3,14 @@
 
 #include "search/RegexSearches.h"
 
-SearchMatcher::SearchMatcher(const QList<SearchPattern> &patterns, const QString &type, const QString &logic)
+#include <string>
+
+SearchMatcher::SearchMatcher(const QList<SearchPattern> &patterns, const QString &type, const QString &logic,
+                             AccentFolding folding)
     : m_mode(modeFor(type, logic))
     , m_judgesWholeList(logic == QLatin1String("NOT"))
     , m_patterns(patterns.cbegin(), patterns.cend())
+    , m_folding(folding)
 {
 }
 
@@ -37,6 +41,16 @@ bool SearchMatcher::anyFound(std::string_view utf8) const
 }
 
 bool SearchMatcher::passes(std::string_view utf8) const
+{
+    if (m_folding.isOn() && m_mode != Mode::All && m_mode != Mode::Fail) {
+        // One buffer per thread: a search folds its values without allocating per value.
+        thread_local std::string scratch;
+        return passesFolded(m_folding.fold(utf8, scratch));
+    }
+    return passesFolded(utf8);
+}
+
+bool SearchMatcher::passesFolded(std::string_view utf8) const
 {
     switch (m_mode) {
     case Mode::All:
