@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double kNodeAreaPoints = 50.0;
 constexpr double kEdgeWidthPoints = 0.75;
 constexpr double kArrowLengthPoints = 7.0;
 constexpr double kArrowHalfWidthPoints = 2.5;
@@ -55,6 +54,10 @@ double NetworkPlottable::selectTest(const QPointF &pos, bool onlySelectable, QVa
 QCPRange NetworkPlottable::getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain) const
 {
     Q_UNUSED(inSignDomain)
+    if (!m_frame.isEmpty()) {
+        foundRange = true;
+        return {m_frame.left(), m_frame.right()};
+    }
     return rangeOf(m_nodes, true, foundRange);
 }
 
@@ -62,12 +65,40 @@ QCPRange NetworkPlottable::getValueRange(bool &foundRange, QCP::SignDomain inSig
 {
     Q_UNUSED(inSignDomain)
     Q_UNUSED(inKeyRange)
+    if (!m_frame.isEmpty()) {
+        foundRange = true;
+        return {m_frame.top(), m_frame.bottom()};
+    }
     return rangeOf(m_nodes, false, foundRange);
 }
 
 double NetworkPlottable::pixelsPerPoint() const
 {
     return mParentPlot ? mParentPlot->logicalDpiY() / 72.0 : 96.0 / 72.0;
+}
+
+double NetworkPlottable::radiusOf(const DrawnNode &node) const
+{
+    // A marker's area in square points gives its diameter in points.
+    return std::sqrt(node.area) / 2.0 * pixelsPerPoint();
+}
+
+int NetworkPlottable::nodeAt(const QPointF &pixel) const
+{
+    int found = -1;
+    double nearest = 0;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const QPointF at = coordsToPixels(m_nodes[i].position.x(), m_nodes[i].position.y());
+        const double radius = std::max(radiusOf(m_nodes[i]), 3.0);
+        const double dx = at.x() - pixel.x();
+        const double dy = at.y() - pixel.y();
+        const double distance = dx * dx + dy * dy;
+        if (distance <= radius * radius && (found < 0 || distance < nearest)) {
+            found = int(i);
+            nearest = distance;
+        }
+    }
+    return found;
 }
 
 void NetworkPlottable::draw(QCPPainter *painter)
@@ -78,16 +109,14 @@ void NetworkPlottable::draw(QCPPainter *painter)
     pixels.reserve(m_nodes.size());
     for (const DrawnNode &node : m_nodes)
         pixels.push_back(coordsToPixels(node.position.x(), node.position.y()));
-    // A marker's area in square points gives its diameter in points.
-    const double nodeRadius = std::sqrt(kNodeAreaPoints) / 2.0 * pixelsPerPoint();
     applyDefaultAntialiasingHint(painter);
-    drawEdges(painter, pixels, nodeRadius);
-    drawNodes(painter, pixels, nodeRadius);
+    drawEdges(painter, pixels);
+    drawNodes(painter, pixels);
     if (m_labelsShown)
         drawLabels(painter, pixels);
 }
 
-void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF> &pixels, double nodeRadius) const
+void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF> &pixels) const
 {
     const double scale = pixelsPerPoint();
     QVector<QLineF> lines;
@@ -101,6 +130,7 @@ void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF>
     for (const auto &[from, to] : m_edges) {
         const QPointF a = pixels[size_t(from)];
         const QPointF b = pixels[size_t(to)];
+        const double nodeRadius = radiusOf(m_nodes[size_t(to)]);
         if (from == to) {
             // A self-loop: a small ring touching the node from above.
             loops.addEllipse(QPointF(a.x(), a.y() - nodeRadius * 1.6), nodeRadius * 0.9, nodeRadius * 0.9);
@@ -130,13 +160,14 @@ void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF>
     painter->fillPath(heads, Qt::black);
 }
 
-void NetworkPlottable::drawNodes(QCPPainter *painter, const std::vector<QPointF> &pixels, double nodeRadius) const
+void NetworkPlottable::drawNodes(QCPPainter *painter, const std::vector<QPointF> &pixels) const
 {
     painter->setPen(QPen(QColor(QStringLiteral("gray")), 1.0));
-    const QRectF visible = QRectF(clipRect()).adjusted(-nodeRadius, -nodeRadius, nodeRadius, nodeRadius);
+    const QRectF clip = clipRect();
     QColor current;
     for (size_t i = 0; i < m_nodes.size(); ++i) {
-        if (!visible.contains(pixels[i]))
+        const double nodeRadius = radiusOf(m_nodes[i]);
+        if (!clip.adjusted(-nodeRadius, -nodeRadius, nodeRadius, nodeRadius).contains(pixels[i]))
             continue;
         if (m_nodes[i].colour != current) {
             current = m_nodes[i].colour;
@@ -156,7 +187,7 @@ void NetworkPlottable::drawLabels(QCPPainter *painter, const std::vector<QPointF
     const QRectF visible = clipRect();
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         const QString &label = m_nodes[i].label;
-        if (label.isEmpty())
+        if (label.isEmpty() || !m_nodes[i].labelled)
             continue;
         const double width = metrics.horizontalAdvance(label);
         const QRectF box(pixels[i].x() - width / 2.0, pixels[i].y() - metrics.height() / 2.0, width, metrics.height());
