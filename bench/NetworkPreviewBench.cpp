@@ -8,8 +8,10 @@
 // spread as in social networks (a few accounts take most links), lays it out in I rounds (default 10:
 // the layout is not what is measured), draws it as the preview does (sizes by degree, the 50 most
 // connected labelled, labels on unless --hide-labels) at 1200 x 800, then zooms in and out by the
-// wheel's step S times (default 40) around the centre, redrawing after each, and prints
-// nodes=N edges=M steps=S median_ms=M p90_ms=P max_ms=X median_cpu_ms=C. The target: a step within 100 ms.
+// wheel's step S times (default 40) around the centre, redrawing after each as a wheel step does
+// (the moving view draws a sample of the edges), and prints settled_frame_ms=F (the whole drawing,
+// as after the view settles), then nodes=N edges=M steps=S median_ms=M p90_ms=P max_ms=X
+// median_cpu_ms=C. The target: a step within 100 ms.
 #include <QApplication>
 #include <QElapsedTimer>
 
@@ -84,8 +86,14 @@ int main(int argc, char *argv[])
     network->setLabelsShown(!arguments.contains(QStringLiteral("--hide-labels")));
     if (scene.large)
         network->setFrame(scene.frame);
+    network->followInteraction(plot);
     window.frameData();
     plot->replot(QCustomPlot::rpImmediateRefresh);
+    // The frame after the view settles draws every edge: timed apart.
+    QElapsedTimer settleTimer;
+    settleTimer.start();
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    const double settledMs = double(settleTimer.nsecsElapsed()) / 1e6;
     std::vector<double> ms;
     std::vector<double> cpuMs;
     QElapsedTimer timer;
@@ -94,6 +102,8 @@ int main(int argc, char *argv[])
         const double factor = step % 4 < 2 ? 0.85 : 1.0 / 0.85;
         plot->xAxis->scaleRange(factor, plot->xAxis->range().center());
         plot->yAxis->scaleRange(factor, plot->yAxis->range().center());
+        // As a wheel event does: the network is marked moving before the step is drawn.
+        emit plot->mouseWheel(nullptr);
         timer.start();
         const std::clock_t cpu = std::clock();
         plot->replot(QCustomPlot::rpImmediateRefresh);
@@ -102,6 +112,7 @@ int main(int argc, char *argv[])
     }
     std::sort(ms.begin(), ms.end());
     std::sort(cpuMs.begin(), cpuMs.end());
+    std::printf("settled_frame_ms=%.2f\n", settledMs);
     std::printf("nodes=%d edges=%d steps=%d median_ms=%.2f p90_ms=%.2f max_ms=%.2f median_cpu_ms=%.2f\n", nodes, edges,
                 steps, ms[ms.size() / 2], ms[ms.size() * 9 / 10], ms.back(), cpuMs[cpuMs.size() / 2]);
     return 0;

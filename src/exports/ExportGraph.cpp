@@ -436,6 +436,7 @@ void ExportGraph::drawPreview(const NetworkGraph &graph, const NetworkPreviewSce
     // A large network opens on its largest connected component, not on its scattered small ones.
     if (scene.large)
         network->setFrame(scene.frame);
+    network->followInteraction(canvas);
     // Labels not drawn show under the pointer.
     connect(canvas, &QCustomPlot::mouseMove, m_plotWindow, [canvas, network](QMouseEvent *event) {
         const int index = network->nodeAt(event->pos());

@@ -37,6 +37,13 @@ public:
 
     /// Sets what is drawn: nodes, edges as pairs of node indexes, and whether edges get arrowheads.
     void setNetwork(std::vector<DrawnNode> nodes, std::vector<std::pair<int, int>> edges, bool directed);
+    /// While the view moves, a large network draws an even sample of its edges (every edge again once
+    /// the view settles): tens of thousands of lines across the plot cost most of a second a frame.
+    void setInteracting(bool interacting) { m_interacting = interacting; }
+    bool interacting() const { return m_interacting; }
+    /// Marks the network as interacting on each wheel step and press on `plot`, and redraws it whole
+    /// once the view has been still for a moment.
+    void followInteraction(QCustomPlot *plot);
     /// The part of the plane that framing shows (every node when empty).
     void setFrame(const QRectF &frame) { m_frame = frame; }
     /// Shows or hides the labels.
@@ -70,4 +77,5 @@ private:
     bool m_directed = true;
     bool m_labelsShown = true;
     QRectF m_frame;
+    bool m_interacting = false;
 };
