@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "database/DBHelper.h"
@@ -18,6 +19,7 @@
 #include "exports/GraphPresets.h"
 #include "exports/NetworkGraph.h"
 #include "exports/NetworkLayout.h"
+#include "exports/NetworkPreview.h"
 #include "search/FilterFactory.h"
 #include "search/RegexSearches.h"
 #include "WorkingDatabaseFixture.h"
@@ -632,6 +634,43 @@ for n in sorted(g.nodes, key=label):
         QString error;
         QVERIFY(!GraphFileWriter::write(NetworkGraph(), m_work->filePath(QStringLiteral("missing/dir/net.gv")), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A large network's preview: sizes by degree, 50 labels, the view on the largest component (a
+    // star of 3,000 nodes, beside 100 lone nodes); the layout reports its steps and can be stopped.
+    void largePreviewScene()
+    {
+        const int star = 3000;
+        const int nodes = star + 100;
+        std::vector<int> ends;
+        for (int leaf = 1; leaf < star; ++leaf)
+            ends.insert(ends.end(), {0, leaf});
+        int reports = 0;
+        const NetworkPreviewScene scene = NetworkPreviewScene::make(nodes, ends, false, 20, [&reports](int done, int total) {
+            ++reports;
+            return done <= total;
+        });
+        QVERIFY(scene.complete && scene.large);
+        QCOMPARE(reports, 10);
+        QCOMPARE(int(std::count(scene.labelled.begin(), scene.labelled.end(), true)), NetworkPreviewScene::LabelledNodes);
+        QVERIFY(scene.labelled[0]);
+        QCOMPARE(*std::max_element(scene.areas.begin(), scene.areas.end()), scene.areas[0]);
+        QVERIFY(scene.areas[0] > scene.areas[1]);
+        QVERIFY(scene.areas[1] > scene.areas[size_t(nodes - 1)]);
+        for (int node = 0; node < star; ++node)
+            QVERIFY(scene.frame.contains(scene.positions[size_t(node)]));
+        int largest = -1;
+        const std::vector<int> component = NetworkPreviewScene::components(nodes, ends, largest);
+        QCOMPARE(component[0], largest);
+        QVERIFY(component[size_t(nodes - 1)] != largest);
+
+        const NetworkPreviewScene stopped = NetworkPreviewScene::make(nodes, ends, false, 20, [](int, int) { return false; });
+        QVERIFY(!stopped.complete);
+        // A small network is drawn as it always was: every label, every node of area 50.
+        const NetworkPreviewScene small = NetworkPreviewScene::make(3, {0, 1}, true, 50);
+        QVERIFY(small.complete && !small.large);
+        QCOMPARE(small.labelled, std::vector<bool>(3, true));
+        QCOMPARE(small.areas, std::vector<double>(3, NetworkPreviewScene::NodeArea));
     }
 
     void layout_data()

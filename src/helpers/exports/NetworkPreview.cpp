@@ -22,19 +22,26 @@ int rootOf(std::vector<int> &parent, int node)
 
 QRectF boundsOf(const std::vector<QPointF> &positions, const std::vector<int> &component, int wanted)
 {
-    QRectF bounds;
+    // By hand: QRectF::united ignores the empty rectangle of a single point.
+    double left = 0;
+    double right = 0;
+    double top = 0;
+    double bottom = 0;
     bool any = false;
     for (size_t i = 0; i < positions.size(); ++i) {
         if (wanted >= 0 && component[i] != wanted)
             continue;
-        const QRectF point(positions[i], QSizeF(0, 0));
-        bounds = any ? bounds.united(point) : point;
+        const QPointF &p = positions[i];
+        left = any ? std::min(left, p.x()) : p.x();
+        right = any ? std::max(right, p.x()) : p.x();
+        top = any ? std::min(top, p.y()) : p.y();
+        bottom = any ? std::max(bottom, p.y()) : p.y();
         any = true;
     }
     // A margin of a twentieth, and some room around a lone node.
-    const double dx = std::max(bounds.width() * 0.05, 1.0);
-    const double dy = std::max(bounds.height() * 0.05, 1.0);
-    return bounds.adjusted(-dx, -dy, dx, dy);
+    const double dx = std::max((right - left) * 0.05, 1.0);
+    const double dy = std::max((bottom - top) * 0.05, 1.0);
+    return QRectF(QPointF(left - dx, top - dy), QPointF(right + dx, bottom + dy));
 }
 
 } // namespace
