@@ -13,6 +13,7 @@
 #include "BenchSearch.h"
 #include "database/DBHelper.h"
 #include "exports/GraphFileWriter.h"
+#include "exports/GraphPresets.h"
 #include "exports/NetworkGraph.h"
 #include "exports/NetworkLayout.h"
 #include "search/FilterFactory.h"
@@ -20,27 +21,35 @@
 
 namespace {
 
-struct Relationships {
-    QStringList sources;
-    QStringList targets;
-    QList<bool> sourceFlags;
-    QList<bool> targetFlags;
-};
-
 // S:T, S:T:s, S:T:t or S:T:st.
-bool parseRelationships(const QStringList &texts, Relationships &out)
+bool parseRelationships(const QStringList &texts, QList<GraphRelationship> &out)
 {
     for (const QString &text : texts) {
         const QStringList parts = text.split(QLatin1Char(':'));
         if (parts.size() < 2 || parts.size() > 3)
             return false;
         const QString flags = parts.value(2);
-        out.sources << parts.at(0);
-        out.targets << parts.at(1);
-        out.sourceFlags << flags.contains(QLatin1Char('s'));
-        out.targetFlags << flags.contains(QLatin1Char('t'));
+        out << GraphRelationship{parts.at(0), parts.at(1), flags.contains(QLatin1Char('s')),
+                                 flags.contains(QLatin1Char('t')), QString()};
     }
-    return !texts.isEmpty();
+    return true;
+}
+
+// Each --preset as the dialog fills it from the loaded columns.
+bool presetRelationships(const QStringList &names, const QStringList &columns, QList<GraphRelationship> &out)
+{
+    for (const QString &name : names) {
+        GraphRelationship relationship;
+        QString missing;
+        if (!GraphPresets::relationship(name, columns, relationship, &missing)) {
+            std::fprintf(stderr, "preset %s: %s\n", qPrintable(name),
+                         missing.isEmpty() ? "unknown (retweet|quote|reply|mention|cohashtag|hashtag)"
+                                           : qPrintable(QStringLiteral("no column ") + missing));
+            return false;
+        }
+        out << relationship;
+    }
+    return true;
 }
 
 double secondsSince(const QElapsedTimer &timer)
@@ -54,16 +63,29 @@ double cpuSeconds()
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
+// The entries of all typed edges: the rows' pairs that made the network.
+qint64 weightOf(const NetworkGraph &graph)
+{
+    qint64 weight = 0;
+    for (const NetworkGraph::TypedEdge &edge : graph.typedEdges())
+        weight += edge.weight;
+    return weight;
+}
+
 } // namespace
 
 int graphCommand(const BenchArgs &args)
 {
-    Relationships relationships;
-    if (args.files.size() != 1 || !parseRelationships(args.options(QStringLiteral("relation")), relationships)) {
-        std::fprintf(stderr, "graph needs --relation S:T[:s|:t|:st] and one output file\n");
+    QList<GraphRelationship> relationships;
+    const QStringList presets = args.options(QStringLiteral("preset"));
+    if (args.files.size() != 1 || !parseRelationships(args.options(QStringLiteral("relation")), relationships)
+        || (relationships.isEmpty() && presets.isEmpty())) {
+        std::fprintf(stderr, "graph needs --relation S:T[:s|:t|:st] or --preset NAME, and one output file\n");
         return 2;
     }
     std::unique_ptr<DBHelper> helper = openLoaded(args);
+    if (!presetRelationships(presets, helper->getInputTableColumns(), relationships))
+        return 2;
     FilterFactory factory(helper.get(), args.option(QStringLiteral("column")));
     factory.create_unique_table(false);
     RegexSearches builder;
@@ -79,18 +101,19 @@ int graphCommand(const BenchArgs &args)
     timer.start();
     const double cpuStart = cpuSeconds();
     const bool made = helper->createGraphTables(QStringLiteral("graphView_Nodes"), QStringLiteral("graphView_Edges"),
-                                                relationships.sources, relationships.targets,
-                                                args.options(QStringLiteral("attribute")), relationships.sourceFlags,
-                                                relationships.targetFlags);
+                                                relationships, args.options(QStringLiteral("attribute")),
+                                                args.option(QStringLiteral("time")));
     if (!made || !factory.output_graph_results(args.option(QStringLiteral("name"), QStringLiteral("FilterName")))) {
         std::fprintf(stderr, "The Graph data could not be generated.\n");
         return 1;
     }
     const double tables = secondsSince(timer);
     const double tablesCpu = cpuSeconds();
-    const auto kind = args.flag(QStringLiteral("multi")) ? NetworkGraph::Kind::UndirectedMulti
-                                                         : NetworkGraph::Kind::Directed;
-    const NetworkGraph graph = NetworkGraph::fromTables(*helper, helper->graphTables(), kind);
+    NetworkGraph::Options options;
+    options.entryTimes = args.flag(QStringLiteral("spells"));
+    const NetworkGraph graph = NetworkGraph::fromTables(
+        *helper, helper->graphTables(), NetworkGraph::kindFor(args.flag(QStringLiteral("multi")), relationships),
+        options);
     const double built = secondsSince(timer);
     const double builtCpu = cpuSeconds();
     QString error;
@@ -103,6 +126,9 @@ int graphCommand(const BenchArgs &args)
     std::printf("tables_s=%.4f graph_s=%.4f file_s=%.4f\n", tables, built - tables, seconds - built);
     std::printf("tables_cpu_s=%.4f graph_cpu_s=%.4f file_cpu_s=%.4f cpu_s=%.4f\n", tablesCpu - cpuStart,
                 builtCpu - tablesCpu, cpu - builtCpu, cpu - cpuStart);
+    std::printf("typed_edges=%lld weight=%lld left_out_rows=%lld undated_rows=%lld\n",
+                static_cast<long long>(graph.typedEdges().size()), static_cast<long long>(weightOf(graph)),
+                static_cast<long long>(graph.edgeRowsLeftOut()), static_cast<long long>(graph.undatedEdgeRows()));
     std::printf("nodes=%lld edges=%lld seconds=%.4f\n", static_cast<long long>(graph.nodes().size()),
                 static_cast<long long>(graph.edges().size()), seconds);
     std::fflush(stdout);

@@ -10,7 +10,7 @@ PACKAGES=(
     libsimdjson-dev libbson-dev libzip-dev libxlsxwriter-dev libfreexl-dev uuid-dev
     libsqlite3-dev libpcre2-dev libigraph-dev libicu-dev
     xvfb xauth xdg-utils fonts-dejavu-core sqlite3 python3-xlrd unzip
-    graphviz
+    graphviz python3-networkx
     file lintian desktop-file-utils appstream
     chromium
 )

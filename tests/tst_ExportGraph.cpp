@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
+#include <QStatusBar>
 #include <QToolBox>
 #include <QtTest>
 
@@ -209,12 +211,70 @@ private slots:
                                             "}\n"));
     }
 
+    // A new user's path: the mention preset (retweet disabled, its column not loaded), a date column,
+    // a GEXF save; the main window's status bar says what was written.
+    void presetNetworkSavedWithTimes()
+    {
+        m_fx->loadCsv("id,text,user_screen_name,entities_user_mentions_screen_name,created_at\n"
+                      "1,hi,alice,\"[\"\"bob\"\", \"\"carol\"\"]\",Wed Oct 10 20:19:24 +0000 2018\n"
+                      "2,hi,alice,\"[\"\"bob\"\"]\",Wed Oct 10 21:00:00 +0000 2018\n"
+                      "3,hi,dave,,someday\n");
+        m_fx->setUpPanel(0, QStringLiteral("posts"), 1, QString());
+        QAction *entry = m_fx->window()->findChild<QAction *>(QStringLiteral("actionExport_Graph"));
+        entry->trigger();
+        auto *dialog = m_fx->window()->findChild<ExportGraph *>();
+        QVERIFY(dialog);
+        dialog->setSaveFileChooser([this](QWidget *, const QString &, const QString &, const QString &) { return m_saveAnswer; });
+        dialog->setMessageSink([this](const QString &title, const QString &text) { m_messages << title + ": " + text; });
+        auto *presets = dialog->findChild<QComboBox *>(QStringLiteral("comboBoxPreset"));
+        auto *model = qobject_cast<QStandardItemModel *>(presets->model());
+        const int retweet = presets->findData(QStringLiteral("retweet"));
+        QVERIFY(!model->item(retweet)->isEnabled());
+        QCOMPARE(model->item(retweet)->toolTip(), QStringLiteral("Needs the column retweeted_status_user_screen_name"));
+        const int mention = presets->findData(QStringLiteral("mention"));
+        QVERIFY(model->item(mention)->isEnabled());
+        // Relationship 1 is on the starting pick (first column at both ends): the preset takes it. A
+        // second preset takes the next empty row.
+        presets->setCurrentIndex(mention);
+        emit presets->activated(mention);
+        QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("comboBoxSourceNode1"))->currentText(),
+                 QStringLiteral("user_screen_name"));
+        QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("comboBoxTargetNode1"))->currentText(),
+                 QStringLiteral("entities_user_mentions_screen_name"));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("labelRelationship1"))->text(),
+                 QStringLiteral("Relationship 1 (mention)"));
+        QCOMPARE(presets->currentIndex(), 0);
+        emit presets->activated(mention);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("labelRelationship2"))->text(),
+                 QStringLiteral("Relationship 2 (mention)"));
+        // Edited away from its preset's columns, a row loses the preset's name.
+        dialog->findChild<QComboBox *>(QStringLiteral("comboBoxTargetNode2"))->setCurrentIndex(0);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("labelRelationship2"))->text(),
+                 QStringLiteral("Relationship 2"));
+        dialog->findChild<QComboBox *>(QStringLiteral("comboBoxTimeColumn"))->setCurrentText(QStringLiteral("created_at"));
+        pick(dialog->findChild<WidgetPairList *>(QStringLiteral("widgetPairListFilters")), {"1_posts"});
+        m_saveAnswer = m_fx->filePath(QStringLiteral("mentions.gexf"));
+        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCOMPARE(m_fx->window()->findChild<QStatusBar *>()->currentMessage(),
+                 QStringLiteral("Network saved to mentions.gexf: 4 nodes, 2 edges; 1 rows left out without a source "
+                                "or target"));
+        QFile file(m_saveAnswer);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray gexf = file.readAll();
+        QVERIFY(gexf.contains("version=\"1.2\""));
+        QVERIFY(gexf.contains("mode=\"dynamic\""));
+        QVERIFY(gexf.contains("label=\"mention\" weight=\"2\" start=\"2018-10-10T20:19:24\" end=\"2018-10-10T21:00:00\""));
+    }
+
     void previewDrawsTheNetwork()
     {
         open();
         child<QComboBox>("comboBoxTargetNode1")->setCurrentIndex(2);
         pick(child<WidgetPairList>("widgetPairListFilters"), {"1_alpha"});
         click("pushButtonPreview");
+        // The layout runs on a thread of its own; the window comes when it is done.
+        QTRY_VERIFY(m_dialog->plotWindow());
         QPointer<PlotWindow> window = m_dialog->plotWindow();
         QVERIFY(window && window->isVisible() && window->isModal());
         NetworkPlottable *network = networkOf(window);
@@ -229,6 +289,7 @@ private slots:
         child<QRadioButton>("radioButtonHideLabels")->setChecked(true);
         child<QCheckBox>("checkBoxUseMultiGraph")->setChecked(true);
         click("pushButtonPreview");
+        QTRY_VERIFY(m_dialog->plotWindow());
         network = networkOf(m_dialog->plotWindow());
         QVERIFY(!network->directed() && !network->labelsShown());
         QCOMPARE(network->drawnEdges().size(), size_t(2));

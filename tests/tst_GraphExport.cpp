@@ -10,13 +10,16 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "database/DBHelper.h"
 #include "exports/DotGraphWriter.h"
 #include "exports/GraphFileWriter.h"
+#include "exports/GraphPresets.h"
 #include "exports/NetworkGraph.h"
 #include "exports/NetworkLayout.h"
+#include "exports/NetworkPreview.h"
 #include "search/FilterFactory.h"
 #include "search/RegexSearches.h"
 #include "WorkingDatabaseFixture.h"
@@ -117,6 +120,56 @@ XmlGraph readXmlGraph(const QString &path)
     return graph;
 }
 
+// Each typed edge as "from->to kind weight" (directed) or "a--b kind weight" with the ends in
+// alphabetical order (undirected), sorted.
+QStringList describeTypedEdges(const NetworkGraph &graph)
+{
+    QStringList out;
+    for (const NetworkGraph::TypedEdge &edge : graph.typedEdges()) {
+        QString from = QString::fromStdString(graph.nodes()[size_t(edge.from)].label);
+        QString to = QString::fromStdString(graph.nodes()[size_t(edge.to)].label);
+        if (!graph.directed() && to < from)
+            std::swap(from, to);
+        out << QStringLiteral("%1%2%3 %4 %5")
+                   .arg(from, graph.directed() ? QStringLiteral("->") : QStringLiteral("--"), to,
+                        QString::fromStdString(graph.kindNames()[size_t(edge.kind)]))
+                   .arg(edge.weight);
+    }
+    out.sort();
+    return out;
+}
+
+const QStringList kV1Columns{"id", "user_screen_name", "retweeted_status_user_screen_name",
+                             "quoted_status_user_screen_name", "in_reply_to_screen_name",
+                             "entities_user_mentions_screen_name", "entities_hashtags_text", "created_at"};
+// Three v1.1 posts as loaded: list columns hold JSON arrays, the last post has empty lists and a
+// date that does not read.
+const QList<QVariantList> kV1Rows{
+    {"1", "alice", "bob", QVariant(), QVariant(), R"(["bob", "carol"])", R"(["a", "b", "a"])",
+     "Wed Oct 10 20:19:24 +0000 2018"},
+    {"2", "alice", QVariant(), "carol", "bob", R"(["bob"])", R"(["b", "a", "c"])", "Wed Oct 10 21:00:00 +0000 2018"},
+    {"3", "dave", "bob", QVariant(), QVariant(), "[]", "[]", "not a date"},
+};
+const QStringList kV2Columns{"id", "author_id", "in_reply_to_user_id", "entities_mentions_id",
+                             "entities_hashtags_tag", "created_at"};
+const QList<QVariantList> kV2Rows{
+    {"1", "10", QVariant(), R"(["20", "30"])", R"(["x", "y"])", "2020-04-13T14:14:01.000Z"},
+    {"2", "20", "10", R"(["10"])", R"(["y", "x", "y"])", "2020-04-13T15:00:00.000Z"},
+};
+
+// The interpreter with networkx: Debian's first (the one the tests are meant for), else any.
+QString pythonWithNetworkx()
+{
+    const QStringList candidates{QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")};
+    for (const QString &candidate : candidates) {
+        QProcess probe;
+        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import networkx")});
+        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return candidate;
+    }
+    return {};
+}
+
 } // namespace
 
 class TestGraphExport : public QObject
@@ -135,6 +188,24 @@ private:
         if (!factory->create_unique_table(false))
             qFatal("filter table not created");
         factory->populate_filter_table({}, QString(), QStringLiteral("OR"), true);
+        return factory;
+    }
+
+    // A panel on `id` keeping every row of `columns`/`rows`, through preset `preset`'s relationship.
+    std::unique_ptr<FilterFactory> presetPanel(const QStringList &columns, const QList<QVariantList> &rows,
+                                               const QString &preset, const QString &timeColumn = QString())
+    {
+        m_work->fillInput(columns, rows);
+        auto factory = std::make_unique<FilterFactory>(m_db, QStringLiteral("id"));
+        if (!factory->create_unique_table(false))
+            qFatal("filter table not created");
+        factory->populate_filter_table({}, QString(), QStringLiteral("OR"), true);
+        GraphRelationship relationship;
+        if (!GraphPresets::relationship(preset, columns, relationship))
+            return {};
+        if (!m_db->createGraphTables(kNodes, kEdges, {relationship}, {}, timeColumn)
+            || !factory->output_graph_results(QStringLiteral("F")))
+            qFatal("graph tables not written");
         return factory;
     }
 
@@ -202,9 +273,10 @@ private slots:
             << QStringList{"a #ff0000", R"(["b"] #cbff00)", R"({"c": 1} #00ff66)", "null #0066ff", "x #cc00ff"}
             << QStringList{"a->x", R"(["b"]->x)", R"({"c": 1}->x)", "null->x"} << "strict digraph {";
         // The integer 12 and the text 12 are one node: its id is the later entry's, and so is its colour.
+        // A label keeps the cell's text as stored, quotes and all.
         QTest::newRow("JSON text read as its value")
             << QList<QVariantList>{{"12", 12, "p"}, {R"("quoted")", "x", "p"}} << mention << false << false
-            << QStringList{"12 #00ffff", "quoted #7fff00", "x #7f00ff"} << QStringList{"12->12", "quoted->x"}
+            << QStringList{"12 #00ffff", R"("quoted" #7fff00)", "x #7f00ff"} << QStringList{"12->12", R"("quoted"->x)"}
             << "digraph {";
     }
 
@@ -255,7 +327,7 @@ private slots:
     {
         panel({});
         QVERIFY(createTables(QStringLiteral("mention")));
-        m_db->executeQuery(QStringLiteral("INSERT INTO \"graphView_Nodes\" VALUES (?, ?)"),
+        m_db->executeQuery(QStringLiteral("INSERT INTO \"graphView_Nodes\" (\"node\", \"label\") VALUES (?, ?)"),
                            {R"(["a", "b", "c"])", R"(["x", "x", "y"])"});
         const std::vector<GraphNodeEntry> nodes = m_db->getGraphNodes();
         QStringList labels;
@@ -269,6 +341,187 @@ private slots:
         const auto factory = panel({{"u1", "m1", "p"}});
         QVERIFY(createTables(QStringLiteral("no such column")));
         QVERIFY(!factory->output_graph_results(QStringLiteral("F")));
+    }
+
+    void presets_data()
+    {
+        QTest::addColumn<bool>("v2");
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<QStringList>("edges");
+        QTest::newRow("v1.1 retweet") << false << "retweet" << QStringList{"alice->bob retweet 1", "dave->bob retweet 1"};
+        QTest::newRow("v1.1 quote") << false << "quote" << QStringList{"alice->carol quote 1"};
+        QTest::newRow("v1.1 reply") << false << "reply" << QStringList{"alice->bob reply 1"};
+        QTest::newRow("v1.1 mention") << false << "mention"
+                                      << QStringList{"alice->bob mention 2", "alice->carol mention 1"};
+        // Repeats in a row count once, the order of a row's items does not matter, no item pairs with itself.
+        QTest::newRow("v1.1 co-hashtag") << false << "cohashtag"
+                                         << QStringList{"a--b cohashtag 2", "a--c cohashtag 1", "b--c cohashtag 1"};
+        QTest::newRow("v1.1 author to hashtag")
+            << false << "hashtag" << QStringList{"alice->a hashtag 2", "alice->b hashtag 2", "alice->c hashtag 1"};
+        QTest::newRow("v2 mention") << true << "mention"
+                                    << QStringList{"10->20 mention 1", "10->30 mention 1", "20->10 mention 1"};
+        QTest::newRow("v2 reply") << true << "reply" << QStringList{"20->10 reply 1"};
+        QTest::newRow("v2 co-hashtag") << true << "cohashtag" << QStringList{"x--y cohashtag 2"};
+        QTest::newRow("v2 author to hashtag")
+            << true << "hashtag" << QStringList{"10->x hashtag 1", "10->y hashtag 1", "20->x hashtag 1", "20->y hashtag 1"};
+    }
+
+    void presets()
+    {
+        QFETCH(bool, v2);
+        QFETCH(QString, preset);
+        const QStringList &columns = v2 ? kV2Columns : kV1Columns;
+        const auto factory = presetPanel(columns, v2 ? kV2Rows : kV1Rows, preset);
+        QVERIFY(factory);
+        GraphRelationship relationship;
+        QVERIFY(GraphPresets::relationship(preset, columns, relationship));
+        const NetworkGraph graph = NetworkGraph::fromTables(*m_db, m_db->graphTables(),
+                                                            NetworkGraph::kindFor(false, {relationship}));
+        QTEST(describeTypedEdges(graph), "edges");
+    }
+
+    // A preset whose columns are not loaded names the one that is missing.
+    void presetMissingColumn()
+    {
+        GraphRelationship relationship;
+        QString missing;
+        QVERIFY(!GraphPresets::relationship(QStringLiteral("retweet"), kV2Columns, relationship, &missing));
+        QCOMPARE(missing, QStringLiteral("user_screen_name"));
+        QVERIFY(!GraphPresets::relationship(QStringLiteral("quote"), {"user_screen_name"}, relationship, &missing));
+        QCOMPARE(missing, QStringLiteral("quoted_status_user_screen_name"));
+    }
+
+    // Two relationships between the same accounts stay two edges of two kinds, each with its weight.
+    void kindsStayApart()
+    {
+        m_work->fillInput({"id", "user_screen_name", "retweeted_status_user_screen_name",
+                           "entities_user_mentions_screen_name"},
+                          {{"1", "alice", "bob", R"(["bob"])"}, {"2", "alice", QVariant(), R"(["bob"])"}});
+        FilterFactory factory(m_db, QStringLiteral("id"));
+        QVERIFY(factory.create_unique_table(false));
+        factory.populate_filter_table({}, QString(), QStringLiteral("OR"), true);
+        const QStringList columns = m_db->getInputTableColumns();
+        GraphRelationship retweet;
+        GraphRelationship mention;
+        QVERIFY(GraphPresets::relationship(QStringLiteral("retweet"), columns, retweet));
+        QVERIFY(GraphPresets::relationship(QStringLiteral("mention"), columns, mention));
+        QVERIFY(m_db->createGraphTables(kNodes, kEdges, {retweet, mention}, {}, QString()));
+        QVERIFY(factory.output_graph_results(QStringLiteral("F")));
+        const NetworkGraph graph = build(false);
+        QCOMPARE(describeTypedEdges(graph), (QStringList{"alice->bob mention 2", "alice->bob retweet 1"}));
+        QCOMPARE(int(graph.pairs().size()), 1);
+    }
+
+    void labelsAsStored_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("trailing zero") << "12.50";
+        QTest::newRow("exponent") << "1e3";
+        QTest::newRow("negative zero") << "-0";
+        QTest::newRow("quoted text") << R"("q")";
+    }
+
+    // The node is the parsed value, its label the cell's text as stored.
+    void labelsAsStored()
+    {
+        QFETCH(QString, cell);
+        const auto factory = panel({{cell, "m", "p"}}, QStringLiteral("place"));
+        QVERIFY(createTables(QStringLiteral("mention")));
+        QVERIFY(factory->output_graph_results(QStringLiteral("F")));
+        QCOMPARE(describeNodes(build(false)).first().section(QLatin1Char(' '), 0, 0), cell);
+    }
+
+    // An empty text cell (as CSV stores a missing value), an empty list and an empty item name no node;
+    // their rows are counted as left out.
+    void emptyTextIsNoValue()
+    {
+        const auto factory = panel({{"u1", "", "p"}, {"u2", "m1", "p"}, {"", "m2", "p"}, {"u3", "[]", "p"},
+                                    {"u4", R"(["", "m3"])", "p"}},
+                                   QStringLiteral("place"));
+        QVERIFY(createTables(QStringLiteral("mention")));
+        QVERIFY(factory->output_graph_results(QStringLiteral("F")));
+        const NetworkGraph graph = build(false);
+        QStringList labels;
+        for (const NetworkGraph::Node &node : graph.nodes())
+            labels << QString::fromStdString(node.label);
+        labels.sort();
+        QCOMPARE(labels, (QStringList{"m1", "m2", "m3", "u1", "u2", "u3", "u4"}));
+        QCOMPARE(describeEdges(graph), (QStringList{"u2->m1", "u4->m3"}));
+        QCOMPARE(graph.edgeRowsLeftOut(), qint64(3));
+    }
+
+    // A node takes attributes only from rows where it is the source: "Twitter", only ever mentioned,
+    // does not borrow the place of the account that mentioned it, and u1 keeps its own place.
+    void attributesFromSourceRowsOnly()
+    {
+        const auto factory = panel({{"u1", "Twitter", "Las Condes, Chile"}, {"u2", "u1", "Paris"}},
+                                   QStringLiteral("place"));
+        QVERIFY(createTables(QStringLiteral("mention"), false, {QStringLiteral("place")}));
+        QVERIFY(factory->output_graph_results(QStringLiteral("F")));
+        QMap<QString, QString> places;
+        const NetworkGraph graph = build(false);
+        for (const NetworkGraph::Node &node : graph.nodes())
+            places[QString::fromStdString(node.label)] =
+                node.attributes.at(0).isNull() ? QStringLiteral("(none)") : QString::fromStdString(node.attributes.at(0).text);
+        QCOMPARE(places.value("Twitter"), QStringLiteral("(none)"));
+        QCOMPARE(places.value("u1"), QStringLiteral("Las Condes, Chile"));
+        QCOMPARE(places.value("u2"), QStringLiteral("Paris"));
+    }
+
+    void readByNetworkx_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("spells");
+        QTest::newRow("GEXF") << "net.gexf" << false;
+        QTest::newRow("GEXF with spells") << "spells.gexf" << true;
+        QTest::newRow("GraphML") << "net.graphml" << false;
+    }
+
+    // networkx (the reader a researcher's script uses) opens the file whole, with each edge's kind,
+    // weight and first and last time, and each node's first time.
+    void readByNetworkx()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, spells);
+        const QString python = pythonWithNetworkx();
+        if (python.isEmpty())
+            QSKIP("networkx is not installed (Debian package python3-networkx)");
+        const auto factory = presetPanel(kV1Columns, kV1Rows, QStringLiteral("mention"), QStringLiteral("created_at"));
+        QVERIFY(factory);
+        NetworkGraph::Options options;
+        options.entryTimes = spells;
+        const NetworkGraph graph =
+            NetworkGraph::fromTables(*m_db, m_db->graphTables(), NetworkGraph::Kind::Directed, options);
+        QCOMPARE(graph.undatedEdgeRows(), qint64(0)); // the undated row has no mention
+        const QString path = m_work->filePath(file);
+        QVERIFY(GraphFileWriter::write(graph, path));
+        const QString script = QStringLiteral(R"(
+import sys, networkx as nx
+path = sys.argv[1]
+g = nx.read_gexf(path) if path.endswith('.gexf') else nx.read_graphml(path)
+label = lambda n: g.nodes[n].get('label', n)
+for u, v, d in sorted(g.edges(data=True), key=lambda e: (label(e[0]), label(e[1]))):
+    first = d.get('start', d.get('first_time'))
+    last = d.get('end', d.get('last_time'))
+    print(label(u), label(v), d.get('kind'), int(float(d.get('weight'))), first, last, len(d.get('spells', [])))
+for n in sorted(g.nodes, key=label):
+    print(label(n), g.nodes[n].get('start', g.nodes[n].get('first_time')))
+)");
+        QProcess process;
+        process.start(python, {QStringLiteral("-c"), script, path});
+        QVERIFY(process.waitForFinished(60000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QString spellCount = spells ? QStringLiteral("2") : QStringLiteral("0");
+        QCOMPARE(lines, (QStringList{
+                            "alice bob mention 2 2018-10-10T20:19:24 2018-10-10T21:00:00 " + spellCount,
+                            "alice carol mention 1 2018-10-10T20:19:24 2018-10-10T20:19:24 "
+                                + (spells ? QStringLiteral("1") : QStringLiteral("0")),
+                            "alice 2018-10-10T20:19:24",
+                            "bob 2018-10-10T20:19:24",
+                            "carol 2018-10-10T20:19:24",
+                            "dave None", // a source whose only post mentions no one
+                        }));
     }
 
     void colours()
@@ -381,6 +634,43 @@ private slots:
         QString error;
         QVERIFY(!GraphFileWriter::write(NetworkGraph(), m_work->filePath(QStringLiteral("missing/dir/net.gv")), &error));
         QVERIFY(!error.isEmpty());
+    }
+
+    // A large network's preview: sizes by degree, 50 labels, the view on the largest component (a
+    // star of 3,000 nodes, beside 100 lone nodes); the layout reports its steps and can be stopped.
+    void largePreviewScene()
+    {
+        const int star = 3000;
+        const int nodes = star + 100;
+        std::vector<int> ends;
+        for (int leaf = 1; leaf < star; ++leaf)
+            ends.insert(ends.end(), {0, leaf});
+        int reports = 0;
+        const NetworkPreviewScene scene = NetworkPreviewScene::make(nodes, ends, false, 20, [&reports](int done, int total) {
+            ++reports;
+            return done <= total;
+        });
+        QVERIFY(scene.complete && scene.large);
+        QCOMPARE(reports, 10);
+        QCOMPARE(int(std::count(scene.labelled.begin(), scene.labelled.end(), true)), NetworkPreviewScene::LabelledNodes);
+        QVERIFY(scene.labelled[0]);
+        QCOMPARE(*std::max_element(scene.areas.begin(), scene.areas.end()), scene.areas[0]);
+        QVERIFY(scene.areas[0] > scene.areas[1]);
+        QVERIFY(scene.areas[1] > scene.areas[size_t(nodes - 1)]);
+        for (int node = 0; node < star; ++node)
+            QVERIFY(scene.frame.contains(scene.positions[size_t(node)]));
+        int largest = -1;
+        const std::vector<int> component = NetworkPreviewScene::components(nodes, ends, largest);
+        QCOMPARE(component[0], largest);
+        QVERIFY(component[size_t(nodes - 1)] != largest);
+
+        const NetworkPreviewScene stopped = NetworkPreviewScene::make(nodes, ends, false, 20, [](int, int) { return false; });
+        QVERIFY(!stopped.complete);
+        // A small network is drawn as it always was: every label, every node of area 50.
+        const NetworkPreviewScene small = NetworkPreviewScene::make(3, {0, 1}, true, 50);
+        QVERIFY(small.complete && !small.large);
+        QCOMPARE(small.labelled, std::vector<bool>(3, true));
+        QCOMPARE(small.areas, std::vector<double>(3, NetworkPreviewScene::NodeArea));
     }
 
     void layout_data()

@@ -751,8 +751,11 @@ void MainWindow::exportTimeSeries()
 
 void MainWindow::exportGraph()
 {
-    if (!m_exportGraphDialog)
-        m_exportGraphDialog = new ExportGraph(m_dBHelper, ui->toolBox, m_tarFilesCwd, this);
+    if (!m_exportGraphDialog) {
+        auto *dialog = new ExportGraph(m_dBHelper, ui->toolBox, m_tarFilesCwd, this);
+        connect(dialog, &ExportGraph::signalSaved, this, [this](const QString &message) { ui->statusBar->showMessage(message); });
+        m_exportGraphDialog = dialog;
+    }
     qobject_cast<ExportGraph *>(m_exportGraphDialog.data())->populateFilterColumns();
     m_exportGraphDialog->setModal(true);
     m_exportGraphDialog->show();

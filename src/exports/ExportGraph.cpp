@@ -4,11 +4,15 @@
 #include "ui_ExportGraph.h"
 
 #include <QApplication>
+#include <QProgressDialog>
+#include <QThread>
+#include <QToolTip>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 
 #include <qcustomplot.h>
 
@@ -23,7 +27,9 @@
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
 #include "exports/GraphFileWriter.h"
+#include "exports/GraphPresets.h"
 #include "exports/NetworkLayout.h"
+#include "exports/NetworkPreview.h"
 
 namespace {
 
@@ -37,6 +43,13 @@ const QStringList kSaveFilters{
 };
 
 } // namespace
+
+struct ExportGraph::PendingPreview {
+    std::shared_ptr<const NetworkGraph> graph;
+    NetworkPreviewScene scene;
+    std::atomic_bool stop{false};
+    QThread *thread = nullptr;
+};
 
 ExportGraph::ExportGraph(DBHelper *dBHelper, QToolBox *toolBox, const QString &exportFolder, QWidget *parent)
     : QDialog(parent)
@@ -59,7 +72,31 @@ ExportGraph::ExportGraph(DBHelper *dBHelper, QToolBox *toolBox, const QString &e
     makeConnections();
 }
 
-ExportGraph::~ExportGraph() = default;
+ExportGraph::~ExportGraph()
+{
+    stopPreview();
+}
+
+void ExportGraph::stopPreview()
+{
+    // The layout thread reads the graph it shares; it is told to stop and waited for.
+    if (!m_pending)
+        return;
+    m_pending->stop = true;
+    if (m_pending->thread) {
+        m_pending->thread->disconnect(this);
+        m_pending->thread->wait();
+        delete m_pending->thread;
+    }
+    m_pending.reset();
+    if (m_previewProgress)
+        m_previewProgress->close();
+}
+
+bool ExportGraph::previewRunning() const
+{
+    return m_pending != nullptr;
+}
 
 PlotWindow *ExportGraph::plotWindow() const
 {
@@ -99,6 +136,9 @@ void ExportGraph::makeConnections()
 {
     for (QComboBox *selector : sourceSelectors() + targetSelectors())
         connect(selector, qOverload<int>(&QComboBox::currentIndexChanged), this, &ExportGraph::update_settings);
+    for (QComboBox *selector : sourceSelectors() + targetSelectors())
+        connect(selector, qOverload<int>(&QComboBox::currentIndexChanged), this, &ExportGraph::showRelationshipKinds);
+    connect(ui->comboBoxPreset, qOverload<int>(&QComboBox::activated), this, &ExportGraph::applyPreset);
     connect(ui->checkBoxUseMultiGraph, &QCheckBox::toggled, this, &ExportGraph::update_settings);
     connect(ui->radioButtonShowLabels, &QRadioButton::toggled, this, &ExportGraph::update_settings);
     connect(ui->pushButtonClearNodeAttributes, &QPushButton::clicked, ui->widgetPairListNodeAttributes,
@@ -111,7 +151,8 @@ void ExportGraph::makeConnections()
 
 void ExportGraph::populateFilterColumns()
 {
-    const QStringList entries = QStringList{QString()} + m_dBHelper->getInputTableColumns();
+    const QStringList columns = m_dBHelper->getInputTableColumns();
+    const QStringList entries = QStringList{QString()} + columns;
     const auto refill = [&entries](const QList<QComboBox *> &selectors, const QList<int> &remembered) {
         for (int i = 0; i < selectors.size(); ++i) {
             // The refill itself stores nothing: only the user's changes are remembered.
@@ -124,7 +165,90 @@ void ExportGraph::populateFilterColumns()
     };
     refill(sourceSelectors(), Global::ExportGraph::currentSourceIndexes);
     refill(targetSelectors(), Global::ExportGraph::currentTargetIndexes);
+    const QString time = ui->comboBoxTimeColumn->currentText();
+    ui->comboBoxTimeColumn->clear();
+    ui->comboBoxTimeColumn->addItems(entries);
+    ui->comboBoxTimeColumn->setCurrentIndex(qMax(0, entries.indexOf(time)));
+    populatePresets(columns);
+    showRelationshipKinds();
     m_filterChoices.populateFilterColumns(ui->widgetPairListFilters);
+}
+
+void ExportGraph::populatePresets(const QStringList &columns)
+{
+    ui->comboBoxPreset->clear();
+    ui->comboBoxPreset->addItem(QStringLiteral("Choose a relationship of posts..."));
+    auto *model = qobject_cast<QStandardItemModel *>(ui->comboBoxPreset->model());
+    for (const QString &name : GraphPresets::names()) {
+        ui->comboBoxPreset->addItem(GraphPresets::caption(name), name);
+        GraphRelationship relationship;
+        QString missing;
+        if (GraphPresets::relationship(name, columns, relationship, &missing))
+            continue;
+        // Not loaded: shown, but disabled, with the column it needs.
+        QStandardItem *item = model ? model->item(ui->comboBoxPreset->count() - 1) : nullptr;
+        if (item) {
+            item->setEnabled(false);
+            item->setToolTip(QStringLiteral("Needs the column %1").arg(missing));
+        }
+    }
+}
+
+void ExportGraph::applyPreset(int index)
+{
+    const QString name = ui->comboBoxPreset->itemData(index).toString();
+    GraphRelationship relationship;
+    if (name.isEmpty() || !GraphPresets::relationship(name, m_dBHelper->getInputTableColumns(), relationship))
+        return;
+    // The first free row takes it: an empty one, or one still on the dialog's starting pick (the
+    // first column at both ends, a self-loop no one means to keep); with none free, the first row.
+    int row = 0;
+    for (int i = 0; i < 3; ++i) {
+        const int source = sourceSelectors().at(i)->currentIndex();
+        const int target = targetSelectors().at(i)->currentIndex();
+        const bool startingPick = source == 1 && target == 1 && m_rowPresets[size_t(i)].name.isEmpty();
+        if ((source <= 0 && target <= 0) || startingPick) {
+            row = i;
+            break;
+        }
+    }
+    m_rowPresets[size_t(row)] = relationship;
+    sourceSelectors().at(row)->setCurrentText(relationship.source);
+    targetSelectors().at(row)->setCurrentText(relationship.target);
+    ui->comboBoxPreset->setCurrentIndex(0);
+    showRelationshipKinds();
+}
+
+void ExportGraph::showRelationshipKinds()
+{
+    const QList<QLabel *> captions{ui->labelRelationship1, ui->labelRelationship2, ui->labelRelationship3};
+    for (int i = 0; i < 3; ++i) {
+        const GraphRelationship &preset = m_rowPresets[size_t(i)];
+        const bool kept = !preset.name.isEmpty() && sourceSelectors().at(i)->currentText() == preset.source
+                          && targetSelectors().at(i)->currentText() == preset.target;
+        captions.at(i)->setText(kept ? QStringLiteral("Relationship %1 (%2)").arg(i + 1).arg(preset.name)
+                                     : QStringLiteral("Relationship %1").arg(i + 1));
+    }
+}
+
+QList<GraphRelationship> ExportGraph::chosenRelationships() const
+{
+    QList<GraphRelationship> relationships;
+    for (int i = 0; i < 3; ++i) {
+        // A selector without a column, or on the empty entry, leaves its relationship out.
+        const QComboBox *source = sourceSelectors().at(i);
+        const QComboBox *target = targetSelectors().at(i);
+        if (source->currentIndex() <= 0 || target->currentIndex() <= 0)
+            continue;
+        // A row still on its preset's columns carries the preset's name as its edges' kind.
+        const GraphRelationship &preset = m_rowPresets[size_t(i)];
+        const bool kept = !preset.name.isEmpty() && source->currentText() == preset.source
+                          && target->currentText() == preset.target;
+        relationships << GraphRelationship{source->currentText(), target->currentText(),
+                                           sourceLabelBoxes().at(i)->isChecked(), targetLabelBoxes().at(i)->isChecked(),
+                                           kept ? preset.name : QString()};
+    }
+    return relationships;
 }
 
 void ExportGraph::update_settings()
@@ -163,23 +287,9 @@ FilterMain *ExportGraph::getTargetSubFilter(int position) const
 
 bool ExportGraph::setupGraphAnalysis()
 {
-    QStringList sources;
-    QStringList targets;
-    QList<bool> sourceFlags;
-    QList<bool> targetFlags;
-    for (int i = 0; i < 3; ++i) {
-        // A selector without a column, or on the empty entry, leaves its relationship out.
-        const QComboBox *source = sourceSelectors().at(i);
-        const QComboBox *target = targetSelectors().at(i);
-        if (source->currentIndex() <= 0 || target->currentIndex() <= 0)
-            continue;
-        sources << source->currentText();
-        targets << target->currentText();
-        sourceFlags << sourceLabelBoxes().at(i)->isChecked();
-        targetFlags << targetLabelBoxes().at(i)->isChecked();
-    }
-    if (!m_dBHelper->createGraphTables(kNodeTable, kEdgeTable, sources, targets,
-                                       ui->widgetPairListNodeAttributes->getOutValues(), sourceFlags, targetFlags)) {
+    const QString time = ui->comboBoxTimeColumn->currentIndex() > 0 ? ui->comboBoxTimeColumn->currentText() : QString();
+    if (!m_dBHelper->createGraphTables(kNodeTable, kEdgeTable, chosenRelationships(),
+                                       ui->widgetPairListNodeAttributes->getOutValues(), time)) {
         Console::line(QStringLiteral("The graph tables could not be created"));
         return false;
     }
@@ -201,41 +311,110 @@ bool ExportGraph::setupGraphAnalysis()
 
 NetworkGraph ExportGraph::create_network_graph()
 {
-    const auto kind = Global::ExportGraph::checkBoxUseMultiGraph ? NetworkGraph::Kind::UndirectedMulti
-                                                                 : NetworkGraph::Kind::Directed;
-    return NetworkGraph::fromTables(*m_dBHelper, m_dBHelper->graphTables(), kind);
+    const GraphTables &tables = m_dBHelper->graphTables();
+    NetworkGraph::Options options;
+    options.entryTimes = ui->checkBoxSpells->isChecked();
+    return NetworkGraph::fromTables(
+        *m_dBHelper, tables,
+        NetworkGraph::kindFor(Global::ExportGraph::checkBoxUseMultiGraph, tables.relationships()), options);
 }
 
 void ExportGraph::previewGraph()
 {
-    if (!validateSelection())
+    if (!validateSelection() || m_pending)
         return;
     bool ready = false;
+    std::shared_ptr<const NetworkGraph> graph;
     {
         const WaitCursor wait;
         ready = setupGraphAnalysis();
-        if (ready) {
-            auto *window = new PlotWindow(this);
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            window->setModal(true);
-            m_plotWindow = window;
-            drawPreview(create_network_graph());
-        }
+        if (ready)
+            graph = std::make_shared<const NetworkGraph>(create_network_graph());
     }
     if (!ready)
         warn(kSetupFailed);
     else
-        m_plotWindow->show();
+        startPreview(std::move(graph));
 }
 
-void ExportGraph::drawPreview(const NetworkGraph &graph)
+void ExportGraph::startPreview(std::shared_ptr<const NetworkGraph> graph)
 {
-    const std::vector<QPointF> positions = NetworkLayout::fruchtermanReingold(graph, ui->spinBoxIteractions->value());
+    // The layout runs on a thread of its own with progress; the window stays free meanwhile.
+    auto pending = std::make_shared<PendingPreview>();
+    pending->graph = std::move(graph);
+    const int iterations = ui->spinBoxIteractions->value();
+    m_previewProgress = new QProgressDialog(QStringLiteral("Laying out the network..."), QStringLiteral("Cancel"), 0,
+                                            iterations, this);
+    m_previewProgress->setAttribute(Qt::WA_DeleteOnClose);
+    m_previewProgress->setWindowModality(Qt::WindowModal);
+    m_previewProgress->setMinimumDuration(300);
+    m_previewProgress->setValue(0);
+    // Cancel stops the layout at its next step; finishPreview then draws nothing.
+    connect(m_previewProgress, &QProgressDialog::canceled, this, [this] {
+        if (m_pending)
+            m_pending->stop = true;
+    });
+    PendingPreview *shared = pending.get();
+    pending->thread = QThread::create([this, shared, iterations] {
+        const NetworkGraph &graph = *shared->graph;
+        std::vector<int> ends;
+        ends.reserve(graph.edges().size() * 2);
+        for (const NetworkGraph::Edge &edge : graph.edges()) {
+            const NetworkGraph::Pair &pair = graph.pairs()[size_t(edge.pair)];
+            ends.push_back(pair.from);
+            ends.push_back(pair.to);
+        }
+        shared->scene = NetworkPreviewScene::make(
+            int(graph.nodes().size()), ends, graph.directed(), iterations, [this, shared](int done, int) {
+                // Queued to the dialog: dropped if the dialog is gone, which waits for this thread anyway.
+                QMetaObject::invokeMethod(
+                    this, [this, done] {
+                        if (m_previewProgress)
+                            m_previewProgress->setValue(done);
+                    },
+                    Qt::QueuedConnection);
+                return !shared->stop.load();
+            });
+    });
+    connect(pending->thread, &QThread::finished, this, &ExportGraph::finishPreview);
+    m_pending = pending;
+    pending->thread->start();
+}
+
+void ExportGraph::finishPreview()
+{
+    if (!m_pending)
+        return;
+    const std::shared_ptr<PendingPreview> pending = m_pending;
+    pending->thread->wait();
+    delete pending->thread;
+    pending->thread = nullptr;
+    m_pending.reset();
+    if (m_previewProgress)
+        m_previewProgress->close();
+    if (pending->stop)
+        return;
+    if (!pending->scene.complete && !pending->graph->nodes().empty()) {
+        warn(kSetupFailed);
+        return;
+    }
+    auto *window = new PlotWindow(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setModal(true);
+    m_plotWindow = window;
+    drawPreview(*pending->graph, pending->scene);
+    window->show();
+}
+
+void ExportGraph::drawPreview(const NetworkGraph &graph, const NetworkPreviewScene &scene)
+{
+    const std::vector<QPointF> &positions = scene.positions;
     std::vector<NetworkPlottable::DrawnNode> nodes;
     nodes.reserve(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
         const NetworkGraph::Node &node = graph.nodes()[i];
-        nodes.push_back({positions[i], QColor(QString::fromStdString(node.color)), QString::fromStdString(node.label)});
+        nodes.push_back({positions[i], QColor(QString::fromStdString(node.color)), QString::fromStdString(node.label),
+                         scene.areas[i], scene.labelled[i]});
     }
     std::vector<std::pair<int, int>> edges;
     if (!nodes.empty()) {
@@ -254,6 +433,19 @@ void ExportGraph::drawPreview(const NetworkGraph &graph)
     auto *network = new NetworkPlottable(canvas->xAxis, canvas->yAxis);
     network->setNetwork(std::move(nodes), std::move(edges), graph.directed());
     network->setLabelsShown(Global::ExportGraph::radioButtonShowLabels);
+    // A large network opens on its largest connected component, not on its scattered small ones.
+    if (scene.large)
+        network->setFrame(scene.frame);
+    network->followInteraction(canvas);
+    // Labels not drawn show under the pointer.
+    connect(canvas, &QCustomPlot::mouseMove, m_plotWindow, [canvas, network](QMouseEvent *event) {
+        const int index = network->nodeAt(event->pos());
+        const bool drawn = index >= 0 && network->labelsShown() && network->drawnNodes()[size_t(index)].labelled;
+        if (index >= 0 && !drawn)
+            QToolTip::showText(event->globalPos(), network->drawnNodes()[size_t(index)].label, canvas);
+        else
+            QToolTip::hideText();
+    });
     m_plotWindow->frameData();
 }
 
@@ -278,15 +470,36 @@ void ExportGraph::generateSaveData()
     m_exportFolder = QFileInfo(path).absolutePath();
     QString error;
     bool written = false;
+    QString message;
     {
         const WaitCursor wait;
-        written = outputExportValues(create_network_graph(), path, &error);
+        const NetworkGraph graph = create_network_graph();
+        written = outputExportValues(graph, path, &error);
+        message = savedMessage(graph, path);
     }
     if (!written) {
         m_messageSink(QStringLiteral("Error"), QStringLiteral("The graph file could not be written (%1).").arg(error));
         return;
     }
+    emit signalSaved(message);
     accept();
+}
+
+QString ExportGraph::savedMessage(const NetworkGraph &graph, const QString &path) const
+{
+    // DOT writes the drawing's edges; GEXF and GraphML one weighted edge per pair and kind.
+    const qint64 edges = GraphFileWriter::formatOf(path) == GraphFileWriter::Format::Dot
+                             ? qint64(graph.edges().size())
+                             : qint64(graph.typedEdges().size());
+    QString message = QStringLiteral("Network saved to %1: %2 nodes, %3 edges")
+                          .arg(QFileInfo(path).fileName())
+                          .arg(graph.nodes().size())
+                          .arg(edges);
+    if (graph.edgeRowsLeftOut() > 0)
+        message += QStringLiteral("; %1 rows left out without a source or target").arg(graph.edgeRowsLeftOut());
+    if (graph.undatedEdgeRows() > 0)
+        message += QStringLiteral("; %1 rows without a readable time").arg(graph.undatedEdgeRows());
+    return message;
 }
 
 bool ExportGraph::outputExportValues(const NetworkGraph &graph, const QString &path, QString *error)

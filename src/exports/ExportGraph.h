@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -19,6 +21,9 @@ class FilterMain;
 class PlotWindow;
 class QCheckBox;
 class QComboBox;
+class QProgressDialog;
+class QThread;
+struct NetworkPreviewScene;
 class QToolBox;
 
 namespace Ui {
@@ -27,7 +32,9 @@ class ExportGraph;
 
 /// The network export: up to three relationships of a source and a target column turn the rows of
 /// the chosen filter groups into a network, previewed as a force-directed drawing and saved as DOT,
-/// GEXF or GraphML. The graph of a group comes from its last panel.
+/// GEXF or GraphML. The graph of a group comes from its last panel. A preset fills a relationship
+/// from the columns of posts in the shape of the Twitter API and names the kind of its edges; an
+/// optional time column dates the edges and nodes.
 class ExportGraph : public QDialog
 {
     Q_OBJECT
@@ -53,6 +60,12 @@ public:
     QString exportFolder() const { return m_exportFolder; }
     /// The plot window of the last preview, while it is open.
     PlotWindow *plotWindow() const;
+    /// True while a preview is being laid out.
+    bool previewRunning() const;
+
+signals:
+    /// After a save: what was written, for the main window's status bar.
+    void signalSaved(const QString &message);
 
 public slots:
     /// "Show Preview": builds the network and draws it in a new plot window.
@@ -64,11 +77,19 @@ public slots:
 
 private:
     bool validateSelection();
+    QList<GraphRelationship> chosenRelationships() const;
+    void populatePresets(const QStringList &columns);
+    void applyPreset(int index);
+    void showRelationshipKinds();
+    QString savedMessage(const NetworkGraph &graph, const QString &path) const;
     bool setupGraphAnalysis();
     NetworkGraph create_network_graph();
     bool outputExportValues(const NetworkGraph &graph, const QString &path, QString *error);
     FilterMain *getTargetSubFilter(int position) const;
-    void drawPreview(const NetworkGraph &graph);
+    void startPreview(std::shared_ptr<const NetworkGraph> graph);
+    void finishPreview();
+    void drawPreview(const NetworkGraph &graph, const NetworkPreviewScene &scene);
+    void stopPreview();
     void restoreSettings();
     void makeConnections();
     void warn(const QString &text);
@@ -84,4 +105,10 @@ private:
     SaveFileChooser m_saveFileChooser;
     MessageSink m_messageSink;
     QPointer<PlotWindow> m_plotWindow;
+    /// The preview being laid out on a thread of its own: its graph, its result and its stop flag.
+    struct PendingPreview;
+    std::shared_ptr<PendingPreview> m_pending;
+    QPointer<QProgressDialog> m_previewProgress;
+    /// The preset that filled each relationship row (empty name: none).
+    std::array<GraphRelationship, 3> m_rowPresets;
 };

@@ -2,17 +2,49 @@
 #include "NetworkPlottable.h"
 
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
-constexpr double kNodeAreaPoints = 50.0;
 constexpr double kEdgeWidthPoints = 0.75;
 constexpr double kArrowLengthPoints = 7.0;
 constexpr double kArrowHalfWidthPoints = 2.5;
 constexpr int kLabelPointSize = 8;
+// From this many edges the drawing is a large network's: edges without antialiasing, arrowheads as
+// two strokes instead of filled triangles (filling one path of a hundred thousand overlapping
+// triangles takes seconds), so that a wheel step redraws at once.
+constexpr size_t kManyEdges = 20000;
+// The edges a moving view of a large network draws, at most.
+constexpr size_t kInteractiveEdges = 20000;
+// How long the view stays still before the whole network is drawn again.
+constexpr int kSettleMs = 200;
+// From this many nodes they are stamped from ready-drawn dots.
+constexpr size_t kStampedNodes = 3000;
+
+// A dot of `radius` pixels in `colour` with its border, on a transparent square.
+QPixmap stampOf(const QColor &colour, const QPen &border, double radius)
+{
+    const int side = int(std::ceil(radius * 2.0 + border.widthF() + 2.0));
+    QPixmap stamp(side, side);
+    stamp.fill(Qt::transparent);
+    QPainter painter(&stamp);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(border);
+    painter.setBrush(colour);
+    painter.drawEllipse(QPointF(side / 2.0, side / 2.0), radius, radius);
+    return stamp;
+}
+
+// True when the segment a-b lies wholly beside the rectangle, so that it cannot be seen.
+bool outside(const QRectF &clip, const QPointF &a, const QPointF &b)
+{
+    return (a.x() < clip.left() && b.x() < clip.left()) || (a.x() > clip.right() && b.x() > clip.right())
+           || (a.y() < clip.top() && b.y() < clip.top()) || (a.y() > clip.bottom() && b.y() > clip.bottom());
+}
 
 QCPRange rangeOf(const std::vector<NetworkPlottable::DrawnNode> &nodes, bool keys, bool &found)
 {
@@ -55,6 +87,10 @@ double NetworkPlottable::selectTest(const QPointF &pos, bool onlySelectable, QVa
 QCPRange NetworkPlottable::getKeyRange(bool &foundRange, QCP::SignDomain inSignDomain) const
 {
     Q_UNUSED(inSignDomain)
+    if (!m_frame.isEmpty()) {
+        foundRange = true;
+        return {m_frame.left(), m_frame.right()};
+    }
     return rangeOf(m_nodes, true, foundRange);
 }
 
@@ -62,12 +98,64 @@ QCPRange NetworkPlottable::getValueRange(bool &foundRange, QCP::SignDomain inSig
 {
     Q_UNUSED(inSignDomain)
     Q_UNUSED(inKeyRange)
+    if (!m_frame.isEmpty()) {
+        foundRange = true;
+        return {m_frame.top(), m_frame.bottom()};
+    }
     return rangeOf(m_nodes, false, foundRange);
 }
 
 double NetworkPlottable::pixelsPerPoint() const
 {
     return mParentPlot ? mParentPlot->logicalDpiY() / 72.0 : 96.0 / 72.0;
+}
+
+void NetworkPlottable::followInteraction(QCustomPlot *plot)
+{
+    auto *settle = new QTimer(plot);
+    settle->setSingleShot(true);
+    settle->setInterval(kSettleMs);
+    // The plot outlives neither this plottable nor the timer: both belong to it.
+    QObject::connect(settle, &QTimer::timeout, plot, [this, plot] {
+        if (!m_interacting)
+            return;
+        m_interacting = false;
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    });
+    const auto moving = [this, settle] {
+        m_interacting = true;
+        settle->start();
+    };
+    QObject::connect(plot, &QCustomPlot::mouseWheel, plot, moving);
+    QObject::connect(plot, &QCustomPlot::mousePress, plot, moving);
+    QObject::connect(plot, &QCustomPlot::mouseMove, plot, [moving](QMouseEvent *event) {
+        if (event->buttons() != Qt::NoButton)
+            moving();
+    });
+}
+
+double NetworkPlottable::radiusOf(const DrawnNode &node) const
+{
+    // A marker's area in square points gives its diameter in points.
+    return std::sqrt(node.area) / 2.0 * pixelsPerPoint();
+}
+
+int NetworkPlottable::nodeAt(const QPointF &pixel) const
+{
+    int found = -1;
+    double nearest = 0;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const QPointF at = coordsToPixels(m_nodes[i].position.x(), m_nodes[i].position.y());
+        const double radius = std::max(radiusOf(m_nodes[i]), 3.0);
+        const double dx = at.x() - pixel.x();
+        const double dy = at.y() - pixel.y();
+        const double distance = dx * dx + dy * dy;
+        if (distance <= radius * radius && (found < 0 || distance < nearest)) {
+            found = int(i);
+            nearest = distance;
+        }
+    }
+    return found;
 }
 
 void NetworkPlottable::draw(QCPPainter *painter)
@@ -78,16 +166,14 @@ void NetworkPlottable::draw(QCPPainter *painter)
     pixels.reserve(m_nodes.size());
     for (const DrawnNode &node : m_nodes)
         pixels.push_back(coordsToPixels(node.position.x(), node.position.y()));
-    // A marker's area in square points gives its diameter in points.
-    const double nodeRadius = std::sqrt(kNodeAreaPoints) / 2.0 * pixelsPerPoint();
     applyDefaultAntialiasingHint(painter);
-    drawEdges(painter, pixels, nodeRadius);
-    drawNodes(painter, pixels, nodeRadius);
+    drawEdges(painter, pixels);
+    drawNodes(painter, pixels);
     if (m_labelsShown)
         drawLabels(painter, pixels);
 }
 
-void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF> &pixels, double nodeRadius) const
+void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF> &pixels) const
 {
     const double scale = pixelsPerPoint();
     QVector<QLineF> lines;
@@ -98,9 +184,16 @@ void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF>
     QPainterPath loops;
     const double length = kArrowLengthPoints * scale;
     const double halfWidth = kArrowHalfWidthPoints * scale;
-    for (const auto &[from, to] : m_edges) {
+    const bool many = m_edges.size() >= kManyEdges;
+    const QRectF clip = QRectF(clipRect()).adjusted(-length, -length, length, length);
+    const size_t stride = m_interacting && many ? (m_edges.size() + kInteractiveEdges - 1) / kInteractiveEdges : 1;
+    for (size_t e = 0; e < m_edges.size(); e += stride) {
+        const auto &[from, to] = m_edges[e];
         const QPointF a = pixels[size_t(from)];
         const QPointF b = pixels[size_t(to)];
+        if (outside(clip, a, b))
+            continue;
+        const double nodeRadius = radiusOf(m_nodes[size_t(to)]);
         if (from == to) {
             // A self-loop: a small ring touching the node from above.
             loops.addEllipse(QPointF(a.x(), a.y() - nodeRadius * 1.6), nodeRadius * 0.9, nodeRadius * 0.9);
@@ -118,6 +211,11 @@ void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF>
         const QPointF tip = b - unit * nodeRadius;
         const QPointF base = tip - unit * length;
         lines.append(QLineF(a, base));
+        if (many) {
+            lines.append(QLineF(tip, base + normal * halfWidth));
+            lines.append(QLineF(tip, base - normal * halfWidth));
+            continue;
+        }
         heads.moveTo(tip);
         heads.lineTo(base + normal * halfWidth);
         heads.lineTo(base - normal * halfWidth);
@@ -125,19 +223,40 @@ void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF>
     }
     painter->setPen(QPen(Qt::black, kEdgeWidthPoints * scale));
     painter->setBrush(Qt::NoBrush);
+    const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+    if (many)
+        painter->setRenderHint(QPainter::Antialiasing, false);
     painter->drawLines(lines);
     painter->drawPath(loops);
     painter->fillPath(heads, Qt::black);
+    painter->setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
-void NetworkPlottable::drawNodes(QCPPainter *painter, const std::vector<QPointF> &pixels, double nodeRadius) const
+void NetworkPlottable::drawNodes(QCPPainter *painter, const std::vector<QPointF> &pixels) const
 {
-    painter->setPen(QPen(QColor(QStringLiteral("gray")), 1.0));
-    const QRectF visible = QRectF(clipRect()).adjusted(-nodeRadius, -nodeRadius, nodeRadius, nodeRadius);
+    const QPen border(QColor(QStringLiteral("gray")), 1.0);
+    const QRectF clip = clipRect();
+    // Many nodes on screen are stamped from a few ready-drawn dots (one per colour and size in half
+    // pixels): tens of thousands of antialiased ellipses would take most of a second per frame.
+    const bool stamped = m_nodes.size() > kStampedNodes && !painter->modes().testFlag(QCPPainter::pmVectorized);
+    std::unordered_map<quint64, QPixmap> stamps;
+    painter->setPen(border);
     QColor current;
     for (size_t i = 0; i < m_nodes.size(); ++i) {
-        if (!visible.contains(pixels[i]))
+        const double nodeRadius = radiusOf(m_nodes[i]);
+        if (!clip.adjusted(-nodeRadius, -nodeRadius, nodeRadius, nodeRadius).contains(pixels[i]))
             continue;
+        if (stamped) {
+            const int halfPixels = std::max(1, int(std::lround(nodeRadius * 2.0)));
+            const quint64 key = (quint64(m_nodes[i].colour.rgba()) << 32) | quint32(halfPixels);
+            auto found = stamps.find(key);
+            if (found == stamps.end())
+                found = stamps.emplace(key, stampOf(m_nodes[i].colour, border, halfPixels / 2.0)).first;
+            const QPixmap &stamp = found->second;
+            painter->drawPixmap(QPointF(pixels[i].x() - stamp.width() / 2.0, pixels[i].y() - stamp.height() / 2.0),
+                                stamp);
+            continue;
+        }
         if (m_nodes[i].colour != current) {
             current = m_nodes[i].colour;
             painter->setBrush(current);
@@ -156,7 +275,7 @@ void NetworkPlottable::drawLabels(QCPPainter *painter, const std::vector<QPointF
     const QRectF visible = clipRect();
     for (size_t i = 0; i < m_nodes.size(); ++i) {
         const QString &label = m_nodes[i].label;
-        if (label.isEmpty())
+        if (label.isEmpty() || !m_nodes[i].labelled)
             continue;
         const double width = metrics.horizontalAdvance(label);
         const QRectF box(pixels[i].x() - width / 2.0, pixels[i].y() - metrics.height() / 2.0, width, metrics.height());

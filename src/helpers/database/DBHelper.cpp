@@ -869,8 +869,15 @@ bool DBHelper::createGraphTables(const QString &nodeTable, const QString &edgeTa
     QList<GraphRelationship> relationships;
     for (int i = 0; i < qMin(sourceColumns.size(), targetColumns.size()); ++i)
         relationships << GraphRelationship{sourceColumns.at(i), targetColumns.at(i), sourceFlags.value(i),
-                                           targetFlags.value(i)};
+                                           targetFlags.value(i), QString()};
     return m_graphTables.create(*this, nodeTable, edgeTable, relationships, attributeColumns);
+}
+
+bool DBHelper::createGraphTables(const QString &nodeTable, const QString &edgeTable,
+                                 const QList<GraphRelationship> &relationships, const QStringList &attributeColumns,
+                                 const QString &timeColumn)
+{
+    return m_graphTables.create(*this, nodeTable, edgeTable, relationships, attributeColumns, timeColumn);
 }
 
 std::vector<GraphNodeEntry> DBHelper::getGraphNodes()

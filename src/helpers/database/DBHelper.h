@@ -210,6 +210,10 @@ public:
     bool createGraphTables(const QString &nodeTable, const QString &edgeTable, const QStringList &sourceColumns,
                            const QStringList &targetColumns, const QStringList &attributeColumns,
                            const QList<bool> &sourceFlags, const QList<bool> &targetFlags);
+    /// The same for named relationships, each edge row keeping its `timeColumn` cell when one is given.
+    bool createGraphTables(const QString &nodeTable, const QString &edgeTable,
+                           const QList<GraphRelationship> &relationships, const QStringList &attributeColumns,
+                           const QString &timeColumn);
     /// The graph tables and relationships of the last createGraphTables.
     const GraphTables &graphTables() const { return m_graphTables; }
     /// The node list of the graph tables.

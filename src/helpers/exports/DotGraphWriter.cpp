@@ -79,7 +79,7 @@ void appendEdge(std::string &out, const NetworkGraph &graph, const NetworkGraph:
     out += graph.directed() ? " -> " : " -- ";
     out += std::to_string(graph.nodes()[size_t(pair.to)].id);
     out += " [color=grey";
-    if (!graph.directed()) {
+    if (graph.multi()) {
         out += ", key=";
         out += std::to_string(edge.key);
     }
@@ -123,8 +123,10 @@ bool DotGraphWriter::write(const NetworkGraph &graph, QIODevice &device)
     std::string out;
     if (graph.directed())
         out += graph.hasSelfLoop() ? "digraph {\n" : "strict digraph {\n";
-    else
+    else if (graph.multi() || graph.hasSelfLoop())
         out += "graph {\n";
+    else
+        out += "strict graph {\n";
     for (const NetworkGraph::Node &node : graph.nodes()) {
         appendNode(out, node);
         if (!flush(device, out, kFlushBytes))

@@ -33,8 +33,15 @@ void writeKeys(QXmlStreamWriter &xml, const NetworkGraph &graph)
     for (int i = 0; i < names.size(); ++i)
         writeKey(xml, QStringLiteral("a%1").arg(i), node, GraphXmlText::safe(names.at(i).toStdString()),
                  GraphXmlText::typeName(GraphXmlText::attributeType(graph, i)));
+    if (graph.timed())
+        writeKey(xml, QStringLiteral("first_time"), node, QStringLiteral("first_time"), string);
     writeKey(xml, QStringLiteral("weight"), edge, QStringLiteral("weight"), QStringLiteral("double"));
+    writeKey(xml, QStringLiteral("kind"), edge, QStringLiteral("kind"), string);
     writeKey(xml, QStringLiteral("filters"), edge, QStringLiteral("filters"), string);
+    if (graph.timed()) {
+        writeKey(xml, QStringLiteral("edge_first_time"), edge, QStringLiteral("first_time"), string);
+        writeKey(xml, QStringLiteral("edge_last_time"), edge, QStringLiteral("last_time"), string);
+    }
 }
 
 void writeData(QXmlStreamWriter &xml, const QString &key, const QString &text)
@@ -56,21 +63,29 @@ void writeNode(QXmlStreamWriter &xml, const NetworkGraph::Node &node)
         if (!node.attributes[i].isNull())
             writeData(xml, QStringLiteral("a%1").arg(i), GraphXmlText::valueText(node.attributes[i]));
     }
+    if (node.firstTime != NetworkGraph::NoTime)
+        writeData(xml, QStringLiteral("first_time"), GraphXmlText::timeText(node.firstTime));
     xml.writeEndElement();
 }
 
-void writeEdge(QXmlStreamWriter &xml, const NetworkGraph &graph, size_t index)
+// One edge per pair of ends and kind, weighted by its entries.
+void writeEdge(QXmlStreamWriter &xml, const NetworkGraph &graph, size_t index, const QStringList &kinds)
 {
-    const NetworkGraph::Pair &pair = graph.pairs()[index];
+    const NetworkGraph::TypedEdge &edge = graph.typedEdges()[index];
     xml.writeStartElement(QStringLiteral("edge"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("e%1").arg(index));
-    xml.writeAttribute(QStringLiteral("source"), QString::number(graph.nodes()[size_t(pair.from)].id));
-    xml.writeAttribute(QStringLiteral("target"), QString::number(graph.nodes()[size_t(pair.to)].id));
-    writeData(xml, QStringLiteral("weight"), QString::number(pair.weight));
+    xml.writeAttribute(QStringLiteral("source"), QString::number(graph.nodes()[size_t(edge.from)].id));
+    xml.writeAttribute(QStringLiteral("target"), QString::number(graph.nodes()[size_t(edge.to)].id));
+    writeData(xml, QStringLiteral("weight"), QString::number(edge.weight));
+    writeData(xml, QStringLiteral("kind"), kinds.at(edge.kind));
     QStringList filters;
-    for (const std::string &filter : graph.filtersOf(pair))
+    for (const std::string &filter : graph.filtersOf(graph.pairs()[size_t(edge.pair)]))
         filters << GraphXmlText::safe(filter);
     writeData(xml, QStringLiteral("filters"), filters.join(QLatin1String(", ")));
+    if (edge.firstTime != NetworkGraph::NoTime) {
+        writeData(xml, QStringLiteral("edge_first_time"), GraphXmlText::timeText(edge.firstTime));
+        writeData(xml, QStringLiteral("edge_last_time"), GraphXmlText::timeText(edge.lastTime));
+    }
     xml.writeEndElement();
 }
 
@@ -94,8 +109,11 @@ bool GraphMLGraphWriter::write(const NetworkGraph &graph, QIODevice &device)
                        graph.directed() ? QStringLiteral("directed") : QStringLiteral("undirected"));
     for (const NetworkGraph::Node &node : graph.nodes())
         writeNode(xml, node);
-    for (size_t i = 0; i < graph.pairs().size() && !xml.hasError(); ++i)
-        writeEdge(xml, graph, i);
+    QStringList kinds;
+    for (const std::string &kind : graph.kindNames())
+        kinds << GraphXmlText::safe(kind);
+    for (size_t i = 0; i < graph.typedEdges().size() && !xml.hasError(); ++i)
+        writeEdge(xml, graph, i, kinds);
     xml.writeEndElement();
     xml.writeEndDocument();
     return !xml.hasError();

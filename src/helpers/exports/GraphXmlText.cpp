@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exports/GraphXmlText.h"
 
+#include <QDateTime>
+
 #include "database/groups/GraphCellReader.h"
 #include "exports/NetworkGraph.h"
 
@@ -66,6 +68,13 @@ QString GraphXmlText::typeName(Type type)
     case Type::Text: break;
     }
     return QStringLiteral("string");
+}
+
+QString GraphXmlText::timeText(qint64 msSinceEpoch)
+{
+    const QDateTime time = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::UTC);
+    return time.toString(time.time().msec() != 0 ? QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")
+                                                  : QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 void GraphXmlText::colourChannels(const std::string &colour, int &red, int &green, int &blue)

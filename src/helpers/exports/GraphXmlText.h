@@ -26,6 +26,9 @@ QString valueText(const CellValue &value);
 Type attributeType(const NetworkGraph &graph, int index);
 /// The type's name in both formats: long, double or string.
 QString typeName(Type type);
+/// A time of the graph (milliseconds since 1970) as ISO 8601 date and time, with milliseconds only
+/// when there are any: 2020-04-13T14:14:01.
+QString timeText(qint64 msSinceEpoch);
 /// The colour of a node as red, green and blue: "#rrggbb", or black for any other text.
 void colourChannels(const std::string &colour, int &red, int &green, int &blue);
 

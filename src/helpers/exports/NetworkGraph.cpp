@@ -48,6 +48,8 @@ public:
         m_graph.m_nodes.reserve(size_t(nodeRows));
         m_nodeOfKey.reserve(size_t(nodeRows));
         m_graph.m_pairs.reserve(size_t(edgeRows));
+        m_graph.m_typedEdges.reserve(size_t(edgeRows));
+        m_graph.m_typedOfEnds.reserve(size_t(edgeRows));
         m_graph.m_edges.reserve(size_t(edgeRows));
         m_graph.m_pairOfEnds.reserve(size_t(edgeRows));
     }
@@ -72,15 +74,32 @@ public:
         m_nextId = m_entries;
     }
 
-    void addEdge(const CellValue &source, const CellValue &target, std::string_view filter)
+    void addEdge(const CellValue &source, const CellValue &target, const GraphEdgeContext &context)
     {
-        if (filter != m_lastFilter || m_lastFilterIndex < 0) {
-            m_lastFilter.assign(filter);
-            m_lastFilterIndex = m_graph.filterIndex(filter);
+        if (context.label != m_lastFilter || m_lastFilterIndex < 0) {
+            m_lastFilter.assign(context.label);
+            m_lastFilterIndex = m_graph.filterIndex(context.label);
         }
-        const int from = nodeFor(source);
-        const int to = nodeFor(target);
-        m_graph.addEdge(from, to, m_lastFilterIndex);
+        if (context.kind != m_lastKind || m_lastKindIndex < 0) {
+            m_lastKind.assign(context.kind);
+            m_lastKindIndex = m_graph.kindIndex(context.kind);
+        }
+        int from = nodeFor(source);
+        int to = nodeFor(target);
+        // Co-occurring items have no direction: the earlier node first, so that a pair is one edge
+        // in whichever order the rows list them.
+        if (context.cooccurrence && from > to)
+            std::swap(from, to);
+        const int pair = m_graph.addEdge(from, to, m_lastFilterIndex);
+        m_graph.addTypedEdge(from, to, m_lastKindIndex, pair, context);
+        if (context.hasTime) {
+            m_graph.m_timed = true;
+            for (const int end : {from, to}) {
+                qint64 &first = m_graph.m_nodes[size_t(end)].firstTime;
+                if (first == NoTime || context.time < first)
+                    first = context.time;
+            }
+        }
     }
 
 private:
@@ -125,6 +144,8 @@ private:
     qint64 m_nextId = 0;
     std::string m_lastFilter;
     int m_lastFilterIndex = -1;
+    std::string m_lastKind;
+    int m_lastKindIndex = -1;
 };
 
 NetworkGraph::NetworkGraph(Kind kind)
@@ -132,9 +153,11 @@ NetworkGraph::NetworkGraph(Kind kind)
 {
 }
 
-NetworkGraph NetworkGraph::fromTables(DBHelper &db, const GraphTables &tables, Kind kind)
+NetworkGraph NetworkGraph::fromTables(DBHelper &db, const GraphTables &tables, Kind kind, Options options)
 {
     NetworkGraph graph(kind);
+    graph.m_options = options;
+    graph.m_timed = !tables.timeColumn().isEmpty();
     graph.m_attributeNames = tables.attributeColumns();
     Builder builder(graph);
     // Every row gives at least one entry: room for them spares regrowing the large tables.
@@ -143,29 +166,49 @@ NetworkGraph NetworkGraph::fromTables(DBHelper &db, const GraphTables &tables, K
         builder.addNode(node, label, attributes);
     });
     builder.finishNodes();
-    tables.forEachEdge(db, [&builder](const CellValue &source, const CellValue &target, std::string_view label) {
-        builder.addEdge(source, target, label);
-    });
+    tables.forEachEdge(db, [&builder](const CellValue &source, const CellValue &target,
+                                      const GraphEdgeContext &context) { builder.addEdge(source, target, context); });
     graph.indexIds();
-    if (tables.nullEdgesLeftOut() > 0)
-        Console::line(QStringLiteral("%1 edge rows with an empty (NULL) source or target were left out")
-                          .arg(tables.nullEdgesLeftOut()));
+    graph.m_edgeRowsLeftOut = tables.edgesLeftOut();
+    graph.m_undatedEdgeRows = tables.undatedEdgeRows();
+    if (graph.m_edgeRowsLeftOut > 0)
+        Console::line(QStringLiteral("%1 edge rows without a value at the source or target were left out")
+                          .arg(graph.m_edgeRowsLeftOut));
+    if (graph.m_undatedEdgeRows > 0)
+        Console::line(QStringLiteral("%1 edge rows have no readable time in %2")
+                          .arg(graph.m_undatedEdgeRows)
+                          .arg(tables.timeColumn()));
     return graph;
 }
 
 NetworkGraph NetworkGraph::fromLists(const std::vector<GraphNodeEntry> &nodes, const std::vector<GraphEdgeEntry> &edges,
-                                     Kind kind, const QStringList &attributeNames)
+                                     Kind kind, const QStringList &attributeNames, Options options)
 {
     NetworkGraph graph(kind);
+    graph.m_options = options;
     graph.m_attributeNames = attributeNames;
     Builder builder(graph);
     for (const GraphNodeEntry &node : nodes)
         builder.addNode(node.node, node.label, node.attributes);
     builder.finishNodes();
-    for (const GraphEdgeEntry &edge : edges)
-        builder.addEdge(edge.source, edge.target, edge.label);
+    for (const GraphEdgeEntry &edge : edges) {
+        const GraphEdgeContext context{edge.label, edge.kind.empty() ? std::string_view(edge.label) : edge.kind,
+                                       edge.cooccurrence, edge.hasTime, edge.time};
+        builder.addEdge(edge.source, edge.target, context);
+    }
     graph.indexIds();
     return graph;
+}
+
+NetworkGraph::Kind NetworkGraph::kindFor(bool duplicates, const QList<GraphRelationship> &relationships)
+{
+    if (duplicates)
+        return Kind::UndirectedMulti;
+    const bool allCooccurrence =
+        !relationships.isEmpty()
+        && std::all_of(relationships.begin(), relationships.end(),
+                       [](const GraphRelationship &relationship) { return relationship.cooccurrence(); });
+    return allCooccurrence ? Kind::Undirected : Kind::Directed;
 }
 
 QStringList NetworkGraph::hexColours(int n)
@@ -204,6 +247,42 @@ int NetworkGraph::indexOf(qint64 id) const
     return found == m_indexOfId.end() ? -1 : found->second;
 }
 
+int NetworkGraph::kindIndex(std::string_view kind)
+{
+    const auto found = std::find(m_kindNames.begin(), m_kindNames.end(), kind);
+    if (found != m_kindNames.end())
+        return int(found - m_kindNames.begin());
+    m_kindNames.emplace_back(kind);
+    return int(m_kindNames.size()) - 1;
+}
+
+void NetworkGraph::addTypedEdge(int from, int to, int kind, int pair, const GraphEdgeContext &context)
+{
+    const int low = directed() ? from : std::min(from, to);
+    const int high = directed() ? to : std::max(from, to);
+    const quint64 hash = mixed((quint64(quint32(low)) << 32) | quint32(high)) ^ mixed(quint64(kind) + 1);
+    int index = m_typedOfEnds.find(hash, [&](int candidate) {
+        const TypedEdge &edge = m_typedEdges[size_t(candidate)];
+        return edge.kind == kind && std::min(edge.from, edge.to) == std::min(low, high)
+               && std::max(edge.from, edge.to) == std::max(low, high) && (!directed() || edge.from == from);
+    });
+    if (index < 0) {
+        index = int(m_typedEdges.size());
+        m_typedEdges.push_back(TypedEdge{from, to, kind, pair, 0, NoTime, NoTime, {}});
+        m_typedOfEnds.insert(hash, index);
+    }
+    TypedEdge &edge = m_typedEdges[size_t(index)];
+    ++edge.weight;
+    if (!context.hasTime)
+        return;
+    if (edge.firstTime == NoTime || context.time < edge.firstTime)
+        edge.firstTime = context.time;
+    if (edge.lastTime == NoTime || context.time > edge.lastTime)
+        edge.lastTime = context.time;
+    if (m_options.entryTimes)
+        edge.times.push_back(context.time);
+}
+
 int NetworkGraph::filterIndex(std::string_view filter)
 {
     const auto found = std::find(m_filterNames.begin(), m_filterNames.end(), filter);
@@ -213,7 +292,7 @@ int NetworkGraph::filterIndex(std::string_view filter)
     return int(m_filterNames.size()) - 1;
 }
 
-void NetworkGraph::addEdge(int from, int to, int filter)
+int NetworkGraph::addEdge(int from, int to, int filter)
 {
     // The undirected kind knows a pair by its ends in either order.
     const int low = directed() ? from : std::min(from, to);
@@ -234,13 +313,15 @@ void NetworkGraph::addEdge(int from, int to, int filter)
         pair.filterMask |= quint64(1) << filter;
     else if (std::find(pair.moreFilters.begin(), pair.moreFilters.end(), filter) == pair.moreFilters.end())
         pair.moreFilters.push_back(filter);
-    // Directed: a repeated pair stays one edge. Undirected: each entry is one more parallel edge.
-    if (pair.weight == 0 || !directed()) {
+    // Directed and simple undirected: a repeated pair stays one edge. Multi: each entry is one more
+    // parallel edge.
+    if (pair.weight == 0 || multi()) {
         m_edges.push_back(Edge{index, int(pair.weight)});
         if (from == to)
             ++m_selfLoops;
     }
     ++pair.weight;
+    return index;
 }
 
 std::vector<std::string> NetworkGraph::filtersOf(const Pair &pair) const

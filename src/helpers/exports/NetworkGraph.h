@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,17 +14,27 @@
 #include "database/groups/GraphTables.h"
 #include "exports/HashSlots.h"
 
-/// A network of column values: either a directed graph in which a repeated pair of ends stays one
-/// edge, or an undirected graph that keeps every parallel edge, numbered by a key from 0 per pair.
+/// How a network is built beside its kind.
+struct NetworkGraphOptions {
+    /// Keep each entry's time on its typed edge (for GEXF spells).
+    bool entryTimes = false;
+};
+
+/// A network of column values: a directed graph in which a repeated pair of ends stays one edge, an
+/// undirected graph that keeps every parallel edge, numbered by a key from 0 per pair, or (for
+/// networks of co-occurrence alone) an undirected graph in which a repeated pair stays one edge.
 ///
 /// Nodes are known by integer ids; each has a label, a colour and a size. Beside what the drawing
 /// and the DOT file need, the graph keeps for the richer file formats each node's attribute values
-/// and, per distinct pair of ends (ordered when directed), the number of edge entries that gave it
-/// and the filter names they came from.
+/// and first time, per distinct pair of ends (ordered when directed) the number of edge entries that
+/// gave it and the filter names they came from, and the typed edges: one per pair and kind, weighted
+/// by its entries, with the first and last time of them (and every entry's time when asked).
 class NetworkGraph
 {
 public:
-    enum class Kind { Directed, UndirectedMulti };
+    enum class Kind { Directed, UndirectedMulti, Undirected };
+    /// The time of a node or edge without any readable time.
+    static constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
 
     struct Node {
         qint64 id = 0;
@@ -30,6 +42,8 @@ public:
         std::string color;
         int size = 50;
         CellRow attributes;
+        /// The earliest time of its edge entries, in milliseconds since 1970; NoTime when none.
+        qint64 firstTime = NoTime;
     };
     /// A distinct pair of ends (node indexes), ordered in the directed kind.
     struct Pair {
@@ -46,16 +60,33 @@ public:
         int pair = 0;
         int key = 0;
     };
+    /// The edges of one kind between one pair of ends (ordered when directed) as one weighted edge.
+    struct TypedEdge {
+        int from = 0;
+        int to = 0;
+        int kind = 0;
+        /// Its pair of ends in pairs(), which holds the filters it came from.
+        int pair = 0;
+        qint64 weight = 0;
+        qint64 firstTime = NoTime;
+        qint64 lastTime = NoTime;
+        /// Every dated entry's time in reading order, kept only when spells are asked for.
+        std::vector<qint64> times;
+    };
+    using Options = NetworkGraphOptions;
 
     explicit NetworkGraph(Kind kind = Kind::Directed);
 
     /// Builds the graph from the graph tables: the node list gives the nodes (a value's id is the
     /// position of its last entry, its place that of its first; colours by hexColours below 100
     /// entries, else black), the edge list the edges in grey.
-    static NetworkGraph fromTables(DBHelper &db, const GraphTables &tables, Kind kind);
+    static NetworkGraph fromTables(DBHelper &db, const GraphTables &tables, Kind kind, Options options = {});
     /// Builds the graph from node and edge lists, as fromTables does.
     static NetworkGraph fromLists(const std::vector<GraphNodeEntry> &nodes, const std::vector<GraphEdgeEntry> &edges,
-                                  Kind kind, const QStringList &attributeNames = {});
+                                  Kind kind, const QStringList &attributeNames = {}, Options options = {});
+    /// The kind for the dialog's choice: duplicates allowed give the undirected kind with parallel
+    /// edges; else a network whose every relationship is co-occurrence is undirected, any other directed.
+    static Kind kindFor(bool duplicates, const QList<GraphRelationship> &relationships);
 
     /// `n` colours of hues i / n at full saturation and value, as "#rrggbb" with each channel
     /// truncated (n = 5 gives #cbff00 second).
@@ -63,6 +94,16 @@ public:
 
     Kind kind() const { return m_kind; }
     bool directed() const { return m_kind == Kind::Directed; }
+    /// True for the kind that keeps parallel edges.
+    bool multi() const { return m_kind == Kind::UndirectedMulti; }
+    const std::vector<TypedEdge> &typedEdges() const { return m_typedEdges; }
+    /// The kinds of the typed edges, in first-seen order.
+    const std::vector<std::string> &kindNames() const { return m_kindNames; }
+    /// True when the network was built with a time column (or from timed entries).
+    bool timed() const { return m_timed; }
+    /// Edge rows left out for want of a value at an end, and rows whose time could not be read.
+    qint64 edgeRowsLeftOut() const { return m_edgeRowsLeftOut; }
+    qint64 undatedEdgeRows() const { return m_undatedEdgeRows; }
     const std::vector<Node> &nodes() const { return m_nodes; }
     const std::vector<Pair> &pairs() const { return m_pairs; }
     const std::vector<Edge> &edges() const { return m_edges; }
@@ -79,8 +120,10 @@ public:
 
 private:
     class Builder;
-    void addEdge(int from, int to, int filter);
+    int addEdge(int from, int to, int filter);
+    void addTypedEdge(int from, int to, int kind, int pair, const GraphEdgeContext &context);
     int filterIndex(std::string_view filter);
+    int kindIndex(std::string_view kind);
     void indexIds();
 
     Kind m_kind;
@@ -91,5 +134,12 @@ private:
     std::unordered_map<qint64, int> m_indexOfId;
     HashSlots m_pairOfEnds;
     std::vector<std::string> m_filterNames;
+    std::vector<TypedEdge> m_typedEdges;
+    HashSlots m_typedOfEnds;
+    std::vector<std::string> m_kindNames;
+    Options m_options;
+    bool m_timed = false;
+    qint64 m_edgeRowsLeftOut = 0;
+    qint64 m_undatedEdgeRows = 0;
     qint64 m_selfLoops = 0;
 };

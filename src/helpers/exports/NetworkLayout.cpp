@@ -54,6 +54,18 @@ std::vector<QPointF> NetworkLayout::fruchtermanReingold(const NetworkGraph &grap
 std::vector<QPointF> NetworkLayout::fruchtermanReingold(int nodes, const std::vector<int> &ends, bool directed,
                                                         int iterations, Variant variant)
 {
+    return fruchtermanReingold(nodes, ends, directed, iterations, Progress(), variant);
+}
+
+std::vector<QPointF> NetworkLayout::fruchtermanReingold(int nodes, const std::vector<int> &ends, bool directed,
+                                                        int iterations, const Progress &progress)
+{
+    return fruchtermanReingold(nodes, ends, directed, iterations, progress, Variant::Auto);
+}
+
+std::vector<QPointF> NetworkLayout::fruchtermanReingold(int nodes, const std::vector<int> &ends, bool directed,
+                                                        int iterations, const Progress &progress, Variant variant)
+{
     installErrorHandler();
     std::vector<QPointF> positions;
     if (nodes <= 0)
@@ -73,9 +85,23 @@ std::vector<QPointF> NetworkLayout::fruchtermanReingold(int nodes, const std::ve
         // The start temperature igraph's own interfaces use: a tenth of the square root of the node count.
         const bool useGrid = variant == Variant::Grid || (variant == Variant::Auto && nodes > GridThreshold);
         const igraph_layout_grid_t grid = useGrid ? IGRAPH_LAYOUT_GRID : IGRAPH_LAYOUT_NOGRID;
-        if (igraph_layout_fruchterman_reingold(&graph, &result, false, iterations, std::sqrt(double(nodes)) / 10.0,
-                                               grid, nullptr, nullptr, nullptr, nullptr, nullptr)
-            == IGRAPH_SUCCESS) {
+        const double startTemperature = std::sqrt(double(nodes)) / 10.0;
+        // Without a listener one run; with one, ten steps, each starting where the run's linear
+        // cooling would be, so that the listener hears of progress and can stop the work.
+        const int steps = progress ? std::min(10, iterations) : 1;
+        bool laidOut = true;
+        int done = 0;
+        for (int step = 0; step < steps && laidOut; ++step) {
+            const int count = iterations * (step + 1) / steps - done;
+            const double temperature = startTemperature * (1.0 - double(done) / double(iterations));
+            laidOut = igraph_layout_fruchterman_reingold(&graph, &result, step > 0, count, temperature, grid, nullptr,
+                                                         nullptr, nullptr, nullptr, nullptr)
+                      == IGRAPH_SUCCESS;
+            done += count;
+            if (laidOut && progress && !progress(done, iterations))
+                laidOut = false;
+        }
+        if (laidOut) {
             positions.reserve(size_t(nodes));
             for (igraph_integer_t i = 0; i < nodes; ++i)
                 positions.emplace_back(MATRIX(result, i, 0), MATRIX(result, i, 1));

@@ -3,6 +3,7 @@
 
 #include <QPointF>
 
+#include <functional>
 #include <vector>
 
 class NetworkGraph;
@@ -27,5 +28,14 @@ std::vector<QPointF> fruchtermanReingold(const NetworkGraph &graph, int iteratio
 /// The same for a bare graph of `nodes` nodes and the edges `ends` (pairs of node indexes).
 std::vector<QPointF> fruchtermanReingold(int nodes, const std::vector<int> &ends, bool directed, int iterations,
                                          Variant variant = Variant::Auto);
+/// Tells how many of the iterations are done; returns false to stop the layout.
+using Progress = std::function<bool(int done, int total)>;
+/// The same in steps, reporting after each: every step continues from the last one's positions at
+/// the temperature the whole run would have reached there. Empty when stopped or when igraph fails.
+std::vector<QPointF> fruchtermanReingold(int nodes, const std::vector<int> &ends, bool directed, int iterations,
+                                         const Progress &progress);
+/// Both: steps with a listener, and the variant chosen.
+std::vector<QPointF> fruchtermanReingold(int nodes, const std::vector<int> &ends, bool directed, int iterations,
+                                         const Progress &progress, Variant variant);
 
 } // namespace NetworkLayout

@@ -35,16 +35,27 @@ bool GraphCellReader::read(const CellValue &cell, CellRow &values)
 {
     values.clear();
     if (cell.kind != CellValue::Kind::Text || !mayBeJson(cell.text)) {
-        values.push_back(cell);
+        if (!isNoValue(cell))
+            values.push_back(cell);
         return false;
     }
     switch (m_decoder.decodeValue(cell.text, m_scalar, values)) {
-    case ListCellDecoder::Json::Array: dropRepeats(values); return true;
-    case ListCellDecoder::Json::Scalar: values.push_back(std::move(m_scalar)); return false;
+    case ListCellDecoder::Json::Array:
+        dropRepeats(values);
+        return true;
+    case ListCellDecoder::Json::Scalar:
+        if (!isNoValue(m_scalar))
+            values.push_back(std::move(m_scalar));
+        return false;
     case ListCellDecoder::Json::None: break;
     }
     values.push_back(cell);
     return false;
+}
+
+bool GraphCellReader::isNoValue(const CellValue &value)
+{
+    return value.isNull() || (value.kind == CellValue::Kind::Text && value.text.empty());
 }
 
 void GraphCellReader::dropRepeats(CellRow &values)
@@ -52,6 +63,9 @@ void GraphCellReader::dropRepeats(CellRow &values)
     m_seen.clear();
     size_t kept = 0;
     for (size_t i = 0; i < values.size(); ++i) {
+        // An empty text item names nothing, as an empty cell does.
+        if (values[i].kind == CellValue::Kind::Text && values[i].text.empty())
+            continue;
         m_key.clear();
         appendKey(m_key, values[i]);
         if (std::find(m_seen.begin(), m_seen.end(), m_key) != m_seen.end())
