@@ -1,8 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one fuzz target with one job, seeded from the shared corpus, everything under /tmp.
-# usage: fuzz/run.sh TARGET [SECONDS]    (TARGET: jsonl_line, csv, xlsx, xls or bson)
-# Environment: BUILD_DIR (default build-fuzz beside this folder), CORPUS_DIR (default ../shared/corpus).
+# usage: fuzz/run.sh TARGET [SECONDS]
+#        (TARGET: jsonl_line, csv, xlsx, xls, bson, stream_framer or tweet_rewriter)
+# Environment: BUILD_DIR (default build-fuzz beside this folder), CORPUS_DIR (default ../shared/corpus),
+# FAKE_API (the fake Twitter API program of the normal build, which writes the collector targets' seeds).
 set -eu
 target=$1
 seconds=${2:-600}
@@ -14,7 +16,13 @@ work=/tmp/fuzz-work-$target
 log=/tmp/fuzz-$target.log
 
 rm -rf "$seeds"
-python3 "$here/prepare_seeds.py" "$target" "$corpus" "$seeds"
+case $target in
+stream_framer | tweet_rewriter)
+    # The collector's targets start from the records of the fake Twitter API.
+    "${FAKE_API:-$here/../build/tests/tavrick-fake-twitter-api}" --write-seeds "$target" "$seeds" ;;
+*)
+    python3 "$here/prepare_seeds.py" "$target" "$corpus" "$seeds" ;;
+esac
 mkdir -p "$work/corpus" "$work/artifacts"
 dict=
 [ -f "$here/$target.dict" ] && dict=-dict=$here/$target.dict
