@@ -48,7 +48,7 @@ const QByteArray kPlaces = "lat,lon,name,tag\n"
 // Points as posts store them: one list cell each, [lon, lat], [lat, lon] and a bounding box. London
 // and Fiji (whose box crosses the 180th meridian) can be placed; the empty, bad and out-of-range rows
 // cannot.
-const QByteArray kListPlaces = "coordinates_coordinates,geo_coordinates,place_bounding_box_coordinates,name\n"
+const QByteArray kListPlaces = "coordinates_coordinates,geo_coordinates,place_bounding_box_coordinates,town\n"
                                "\"[-0.12, 51.5]\",\"[51.5, -0.12]\",\"[[[-0.5,51.25],[0.26,51.25],[0.26,51.75],[-0.5,51.75]]]\",London\n"
                                ",,,Empty\n"
                                "[1],not a list,\"[[[1,2],[\"\"x\"\",3]]]\",Bad\n"
