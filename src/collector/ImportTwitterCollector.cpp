@@ -276,6 +276,9 @@ bool ImportTwitterCollector::validateSelection(bool checkStartTime)
 
 void ImportTwitterCollector::start(bool freshStart)
 {
+    // Start reads the settings first, which can take a moment: a second press meanwhile starts nothing more.
+    if (freshStart && m_worker)
+        return;
     if (m_dataFolderPath.isEmpty() || !QFileInfo(m_dataFolderPath).isDir()) {
         warning(QStringLiteral("The Tweet storage folder does not exist. Please select a folder to store your data."));
         return;
