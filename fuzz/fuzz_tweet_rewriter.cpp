@@ -69,7 +69,9 @@ bool lastScalarId(const element &doc, element &id)
     if (doc.type() != element_type::OBJECT)
         return false;
     bool found = false;
-    for (const auto field : doc.get_object().value_unsafe()) {
+    // Held in a variable: a range over the temporary result would outlive it.
+    const simdjson::dom::object members = doc.get_object().value_unsafe();
+    for (const auto field : members) {
         if (field.key != "id")
             continue;
         const element_type type = field.value.type();
