@@ -216,6 +216,9 @@ void TestCollector::rewriting_data()
     QTest::newRow("id from id_str, nested id ignored")
         << QByteArray("{\"user\":{\"id\":5},\"id_str\":\"77\"}") << QByteArray("{\"user\": {\"id\": 5}, \"id_str\": \"77\"}")
         << QByteArray("77");
+    // Found by fuzzing: the id is the string's value, however its characters are escaped.
+    QTest::newRow("id from an escaped id_str")
+        << QByteArray("{\"id_str\":\"\\u0037\\/7\"}") << QByteArray("{\"id_str\": \"7/7\"}") << QByteArray("7/7");
 }
 
 void TestCollector::rewriting()
