@@ -18,10 +18,26 @@
 int geoCommand(const BenchArgs &args)
 {
     const QString out = args.files.value(0);
-    const QString lat = args.option(QStringLiteral("lat"));
-    const QString lon = args.option(QStringLiteral("lon"));
-    if (out.isEmpty() || lat.isEmpty() || lon.isEmpty()) {
-        std::fprintf(stderr, "geo needs --db, --column, --lat, --lon and OUT\n");
+    // A point is two columns (--lat, --lon) or one list column read in an order (--point, --order).
+    GeoPointColumns columns{args.option(QStringLiteral("lat")), args.option(QStringLiteral("lon")),
+                            args.option(QStringLiteral("label")), GeoPointForm::Columns};
+    const QString point = args.option(QStringLiteral("point"));
+    if (!point.isEmpty()) {
+        const QString order = args.option(QStringLiteral("order"));
+        if (order == QLatin1String("lonlat"))
+            columns.form = GeoPointForm::LonLat;
+        else if (order == QLatin1String("latlon"))
+            columns.form = GeoPointForm::LatLon;
+        else if (order == QLatin1String("polygon"))
+            columns.form = GeoPointForm::Polygon;
+        else {
+            std::fprintf(stderr, "--order must be lonlat, latlon or polygon\n");
+            return 2;
+        }
+        columns.lat = columns.lon = point;
+    }
+    if (out.isEmpty() || columns.lat.isEmpty() || columns.lon.isEmpty()) {
+        std::fprintf(stderr, "geo needs --db, --column, --lat and --lon (or --point and --order) and OUT\n");
         return 2;
     }
     DBHelper helper(args.db, QStringLiteral("Tavrick"));
@@ -46,12 +62,14 @@ int geoCommand(const BenchArgs &args)
     const std::string name = args.option(QStringLiteral("name"), QStringLiteral("FilterName")).toStdString();
     GeoExporter exporter(out, DataExporter::extensionOf(out));
     qint64 points = 0;
+    qint64 unplaced = 0;
     if (exporter.open()) {
-        const std::unique_ptr<GeoPointRows> rows =
-            helper.getGeo({[&factory] { factory.output_results(); }}, lat, lon, args.option(QStringLiteral("label")));
-        GeoPoint point;
-        while (rows->next(point) && exporter.addPoint(name, point))
+        GeoPointRows rows(helper, {[&factory] { factory.output_results(); }}, columns);
+        GeoPoint row;
+        while (rows.next(row) && exporter.addPoint(name, row)) {
             ++points;
+            unplaced += isPlaceable(row) ? 0 : 1;
+        }
     }
     const ExportResult result = exporter.finish();
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
@@ -61,7 +79,8 @@ int geoCommand(const BenchArgs &args)
         std::fprintf(stderr, "%s\n", qPrintable(result.message));
         return 1;
     }
-    std::printf("points=%lld seconds=%.4f\n", static_cast<long long>(points), seconds);
+    std::printf("points=%lld unplaced=%lld seconds=%.4f\n", static_cast<long long>(points), static_cast<long long>(unplaced),
+                seconds);
     std::fflush(stdout);
     return 0;
 }

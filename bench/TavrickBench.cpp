@@ -11,7 +11,8 @@
 //   tavrick-bench contend --db PATH --column C --search TEXT   (a search beside GUI writes)
 //   tavrick-bench graph|layout ...                    (the network export and its layout, see BenchGraph.h)
 //   tavrick-bench timeseries --db PATH --column C --rule NU OUT   (see BenchTimeSeries.h)
-//   tavrick-bench geo --db PATH --column C --lat LAT --lon LON [--label L] [--name F] OUT
+//   tavrick-bench geo --db PATH --column C (--lat LAT --lon LON | --point P --order lonlat|latlon|polygon)
+//                     [--label L] [--name F] OUT
 //                                                      (the map export of one group, see BenchGeo.h)
 //   tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...
 //                                                      (the searches of a chain, then Apply)

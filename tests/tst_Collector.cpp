@@ -2,6 +2,7 @@
 // The collector's worker against the local fake of the Twitter API: streams, lookups, the history
 // walk, batch files, errors; and the stream framing and history rewriting it relies on.
 #include "FakeTwitterApiThread.h"
+#include "collector/ReconnectBackoff.h"
 #include "collector/StreamFramer.h"
 #include "collector/TweetJsonRewriter.h"
 #include "collector/WorkThreadTweetCollector.h"
@@ -44,6 +45,10 @@ struct Outcome {
     int finished = 0;
     int streamEnded = 0;
     QList<bool> sleeps;
+    QStringList endReasons;
+    QList<int> attempts;
+    QList<qint64> delays;
+    int resumed = 0;
 };
 
 } // namespace
@@ -71,9 +76,16 @@ private slots:
     void errorsReported();
     void trailingLineEndsRemoved();
     void waitForStartEndsOnStop();
+    void backoffSequences_data();
+    void backoffSequences();
+    void httpErrorsAreRetried_data();
+    void httpErrorsAreRetried();
+    void serverStoppedMidStream();
 
 private:
     TweetCollectorInputs inputs() const;
+    /// Gathers every signal of `worker` into `outcome` while `context` lives.
+    static void record(WorkThreadTweetCollector *worker, Outcome &outcome, QObject *context);
     /// Runs a worker until it finishes, fails or its stream ends; returns what it signalled.
     Outcome run(const TweetCollectorInputs &in, WorkThreadTweetCollector **keep = nullptr);
 
@@ -135,6 +147,10 @@ Outcome TestCollector::run(const TweetCollectorInputs &in, WorkThreadTweetCollec
         over = true;
     });
     connect(worker, &WorkThreadTweetCollector::signalSleepStatus, &context, [&](bool waiting) { outcome.sleeps << waiting; });
+    connect(worker, &WorkThreadTweetCollector::signalReconnecting, &context, [&](int attempt, qint64 delay) {
+        outcome.attempts << attempt;
+        outcome.delays << delay;
+    });
     worker->start();
     if (!QTest::qWaitFor([&] { return over; }, 20000))
         qWarning("the worker neither finished nor failed");
@@ -200,6 +216,9 @@ void TestCollector::rewriting_data()
     QTest::newRow("id from id_str, nested id ignored")
         << QByteArray("{\"user\":{\"id\":5},\"id_str\":\"77\"}") << QByteArray("{\"user\": {\"id\": 5}, \"id_str\": \"77\"}")
         << QByteArray("77");
+    // Found by fuzzing: the id is the string's value, however its characters are escaped.
+    QTest::newRow("id from an escaped id_str")
+        << QByteArray("{\"id_str\":\"\\u0037\\/7\"}") << QByteArray("{\"id_str\": \"7/7\"}") << QByteArray("7/7");
 }
 
 void TestCollector::rewriting()
@@ -285,10 +304,10 @@ void TestCollector::restartContinuesInFreshBatch()
     QCOMPARE(outcome.counts.first(), 16);
     QCOMPARE(outcome.counts.last(), 30);
     QCOMPARE(batchFiles(m_folder->path()),
-             (QStringList{"batch_1.jsonl", "batch_2.jsonl", "batch_3.jsonl", "batch_4.jsonl", "batch_5.jsonl"}));
+             (QStringList{"batch_1.jsonl", "batch_2.jsonl", "batch_3.jsonl", "batch_4.jsonl"})); // none left empty
     // Switches stay at multiples of the batch size of the running count.
-    const QList<int> sizes{10, 5, 5, 10, 0};
-    for (int n = 1; n <= 5; ++n)
+    const QList<int> sizes{10, 5, 5, 10};
+    for (int n = 1; n <= 4; ++n)
         QCOMPARE(linesOf(m_folder->filePath(QStringLiteral("batch_%1.jsonl").arg(n))).size(), sizes.at(n - 1));
 }
 
@@ -390,7 +409,6 @@ void TestCollector::errorsReported_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("wrongSecret");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("filter stream 420") << 0 << "statuses/filter.json" << 420 << false << "420";
     QTest::newRow("timeline 429") << 1 << "statuses/user_timeline.json" << 429 << false << "429 Rate limit exceeded";
     QTest::newRow("unknown accounts") << 1 << QString() << 0 << false << "404 No user matches for specified terms.";
     QTest::newRow("wrongly signed") << 0 << QString() << 0 << true << "401";
@@ -417,6 +435,10 @@ void TestCollector::errorsReported()
     QCOMPARE(outcome.finished, 0);
     QCOMPARE(outcome.counts.size(), 0);
     QCOMPARE(m_server->api()->signatureFailures().size(), wrongSecret ? 1 : 0);
+    // A refused token is not retried; nor are failed lookups and timelines.
+    QTest::qWait(100);
+    QCOMPARE(outcome.attempts, QList<int>());
+    QCOMPARE(batchFiles(m_folder->path()), QStringList());
 }
 
 void TestCollector::trailingLineEndsRemoved()
@@ -450,6 +472,136 @@ void TestCollector::waitForStartEndsOnStop()
     QTest::qWait(50);
     QCOMPARE(sleeps.size(), 1); // a stopped worker signals nothing more
     QCOMPARE(m_server->api()->requests().size(), 0);
+}
+
+void TestCollector::record(WorkThreadTweetCollector *worker, Outcome &outcome, QObject *context)
+{
+    connect(worker, &WorkThreadTweetCollector::signalHit, context, [&outcome](qint64 count, const QString &) { outcome.counts << count; });
+    connect(worker, &WorkThreadTweetCollector::signalError, context, [&outcome](const QString &status) { outcome.errors << status; });
+    connect(worker, &WorkThreadTweetCollector::signalFinished, context, [&outcome] { ++outcome.finished; });
+    connect(worker, &WorkThreadTweetCollector::signalStreamEnded, context, [&outcome](const QString &reason) {
+        ++outcome.streamEnded;
+        outcome.endReasons << reason;
+    });
+    connect(worker, &WorkThreadTweetCollector::signalReconnecting, context, [&outcome](int attempt, qint64 delay) {
+        outcome.attempts << attempt;
+        outcome.delays << delay;
+    });
+    connect(worker, &WorkThreadTweetCollector::signalStreamResumed, context, [&outcome] { ++outcome.resumed; });
+}
+
+void TestCollector::backoffSequences_data()
+{
+    QTest::addColumn<QStringList>("reasons");
+    QTest::addColumn<QList<qint64>>("waits");
+    // The streaming API's own schedule: network failures linear from 250 ms to 16 s; HTTP errors
+    // doubling from 5 s to 320 s; 420 and 429 doubling from a minute.
+    QStringList network;
+    QList<qint64> linear;
+    for (int i = 1; i <= 66; ++i) {
+        network << (i % 2 ? QStringLiteral("Connection refused") : QString());
+        linear << std::min<qint64>(250 * i, 16000);
+    }
+    QTest::newRow("network") << network << linear;
+    QTest::newRow("HTTP") << QStringList{"503", "503", "503", "503", "503", "503", "503", "503"}
+                          << QList<qint64>{5000, 10000, 20000, 40000, 80000, 160000, 320000, 320000};
+    QTest::newRow("rate limited") << QStringList{"420", "429", "420", "420", "420"}
+                                  << QList<qint64>{60000, 120000, 240000, 480000, 960000};
+    QTest::newRow("each kind its own") << QStringList{"503", "Host not found", "503", "420", "Host not found"}
+                                       << QList<qint64>{5000, 250, 10000, 60000, 500};
+}
+
+void TestCollector::backoffSequences()
+{
+    QFETCH(QStringList, reasons);
+    QFETCH(QList<qint64>, waits);
+    ReconnectBackoff backoff;
+    QList<qint64> got;
+    for (const QString &reason : reasons)
+        got << backoff.next(ReconnectBackoff::failureOf(reason)).count();
+    QCOMPARE(got, waits);
+    QCOMPARE(backoff.attempts(), reasons.size());
+    backoff.reset();
+    QCOMPARE(backoff.next(ReconnectBackoff::failureOf(reasons.first())).count(), waits.first());
+}
+
+void TestCollector::httpErrorsAreRetried_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QList<qint64>>("delays");
+    QTest::newRow("503: from the first HTTP wait, doubling to its ceiling") << 503 << QList<qint64>{10, 20, 40, 40};
+    QTest::newRow("420: from the first rate-limit wait, doubling") << 420 << QList<qint64>{15, 30, 60, 120};
+    QTest::newRow("429 likewise") << 429 << QList<qint64>{15, 30, 60, 120};
+}
+
+// A stream refused with an error status is said and opened again after each wait, never reported
+// as the run's error; nothing is stored, so no batch file is made.
+void TestCollector::httpErrorsAreRetried()
+{
+    QFETCH(int, status);
+    QFETCH(QList<qint64>, delays);
+    m_server->api()->setErrorStatus(QStringLiteral("statuses/sample.json"), status);
+    TweetCollectorInputs in = inputs();
+    in.backoff.httpFirst = std::chrono::milliseconds(10);
+    in.backoff.httpCeiling = std::chrono::milliseconds(40);
+    in.backoff.rateLimitedFirst = std::chrono::milliseconds(15);
+    Outcome outcome;
+    m_worker = std::make_unique<WorkThreadTweetCollector>(in);
+    QObject context;
+    record(m_worker.get(), outcome, &context);
+    m_worker->start();
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.delays.size() >= 4, 10000);
+    m_worker->stopListener();
+    QCOMPARE(outcome.delays.mid(0, 4), delays);
+    QCOMPARE(outcome.attempts.mid(0, 4), (QList<int>{1, 2, 3, 4}));
+    for (const QString &reason : outcome.endReasons)
+        QCOMPARE(reason, QString::number(status));
+    QCOMPARE(outcome.errors, QStringList());
+    QVERIFY(m_server->api()->requests().size() >= 4);
+    QCOMPARE(batchFiles(m_folder->path()), QStringList());
+}
+
+// The server goes away in the middle of a stream: the end is said at once, each attempt while it
+// is away waits one step longer, and once it is back the stream goes on, the count with it.
+void TestCollector::serverStoppedMidStream()
+{
+    FakeTwitterApi::StreamPlan plan;
+    plan.messages = 5;
+    plan.closeAtEnd = false; // keep-alive lines after the last message
+    m_server->api()->setStreamPlan(plan);
+    const quint16 port = m_server->api()->port();
+    TweetCollectorInputs in = inputs();
+    in.batch_size = 4;
+    in.backoff.networkStep = std::chrono::milliseconds(40);
+    in.backoff.networkCeiling = std::chrono::milliseconds(100);
+    Outcome outcome;
+    m_worker = std::make_unique<WorkThreadTweetCollector>(in);
+    QObject context;
+    record(m_worker.get(), outcome, &context);
+    m_worker->start();
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.counts.size(), 5, 10000);
+
+    m_server.reset(); // the server stops with the stream open
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.attempts.size() >= 4, 10000);
+    QCOMPARE(outcome.streamEnded, outcome.attempts.size());
+    QVERIFY(!outcome.endReasons.first().isEmpty());
+    QCOMPARE(outcome.attempts.mid(0, 4), (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(outcome.delays.mid(0, 4), (QList<qint64>{40, 80, 100, 100}));
+    QCOMPARE(outcome.errors, QStringList());
+    QCOMPARE(outcome.resumed, 0);
+
+    m_server = std::make_unique<FakeTwitterApiThread>(port); // back on the same address
+    QVERIFY(m_server->isListening());
+    m_server->api()->setStreamPlan(plan);
+    QTRY_COMPARE_WITH_TIMEOUT(outcome.counts.size(), 10, 10000);
+    QCOMPARE(outcome.counts.last(), qint64(10));
+    QCOMPARE(outcome.resumed, 1);
+    m_worker->stopListener();
+    QTest::qWait(50);
+    QCOMPARE(outcome.errors, QStringList());
+    // Batches of 4: 1-4, 5-8, 9-10; none empty.
+    QCOMPARE(batchFiles(m_folder->path()), (QStringList{"batch_1.jsonl", "batch_2.jsonl", "batch_3.jsonl"}));
+    QCOMPARE(linesOf(m_folder->filePath("batch_3.jsonl")).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCollector)

@@ -21,6 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -90,6 +92,10 @@ private slots:
     void collectionKeepsEarlierBatches();
     void restartContinuesCount();
     void abortedWaitLeavesIdle();
+    void languagesAndScreenFit();
+    void refusedTokenOffersReauthorisation();
+    void streamEndShownAndReconnected();
+    void settingsReadOnUseAndSecretMoved();
 
 private:
     ImportTwitterCollector::Environment environment(bool withKeyFile) const;
@@ -320,12 +326,14 @@ void TestCollectorDialog::restartContinuesCount()
         QTRY_COMPARE(answerer.seen(), QStringList{QStringLiteral("Information: Finished collecting Twitter data.")});
     }
     QTest::qWait(100);
-    const QList<int> sizes{10, 5, 5, 10, 0};
-    for (int n = 1; n <= 5; ++n) {
+    const QList<int> sizes{10, 5, 5, 10};
+    for (int n = 1; n <= 4; ++n) {
         QFile batch(QDir(folder).filePath(QStringLiteral("batch_%1.jsonl").arg(n)));
         QVERIFY2(batch.open(QIODevice::ReadOnly), qPrintable(batch.fileName()));
         QCOMPARE(batch.readAll().count('\n'), sizes.at(n - 1));
     }
+    // The batch begun after the 30th record got none: no empty file is left.
+    QVERIFY(!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("batch_5.jsonl"))));
     // "All" sends no language; the two streams were one after the other.
     const QList<FakeTwitterApi::Request> requests = m_server->api()->requests();
     QCOMPARE(requests.size(), 2);
@@ -347,6 +355,162 @@ void TestCollectorDialog::abortedWaitLeavesIdle()
     QCOMPARE(child<QProgressBar>(dialog.get(), "progressBar")->maximum(), 100);
     QTest::qWait(100);
     QCOMPARE(m_server->api()->requests().size(), 0);
+}
+
+// "All" leads the language list; the dialog and every control fit a 1366 x 768 screen.
+void TestCollectorDialog::languagesAndScreenFit()
+{
+    auto dialog = authorisedDialog();
+    auto *languages = child<QComboBox>(dialog.get(), "comboBoxLanguages");
+    QCOMPARE(languages->itemText(0), QStringLiteral("All"));
+    QCOMPARE(languages->currentText(), QStringLiteral("English"));
+
+    const QSize screen(1366, 768 - 60); // less the title bar and a desktop panel
+    QVERIFY2(dialog->minimumSizeHint().height() <= screen.height(), qPrintable(QString::number(dialog->minimumSizeHint().height())));
+    QVERIFY(dialog->minimumSizeHint().width() <= screen.width());
+    dialog->resize(screen);
+    QTest::qWait(50);
+    // Start, Stop and Close stay in sight; the form above them scrolls to every other control.
+    for (const char *name : {"pushButtonStartCollection", "pushButtonStopCollection", "pushButtonClose"}) {
+        auto *button = child<QPushButton>(dialog.get(), name);
+        const QRect shown(button->mapTo(dialog.get(), QPoint(0, 0)), button->size());
+        QVERIFY2(dialog->rect().contains(shown), name);
+    }
+    auto *scroll = child<QScrollArea>(dialog.get(), "scrollAreaLeft");
+    for (const char *name : {"plainTextEditBoundingBoxes", "pushButtonChooseDataFolder", "pushButtonAuth"}) {
+        auto *control = child<QWidget>(dialog.get(), name);
+        scroll->ensureWidgetVisible(control);
+        QTest::qWait(20);
+        const QRect shown(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+        QVERIFY2(scroll->viewport()->rect().intersects(shown), name);
+    }
+}
+
+// A token the service refuses: the error, then the offer to forget it; once forgotten, "Authorize"
+// leads through the PIN again to a new pair.
+void TestCollectorDialog::refusedTokenOffersReauthorisation()
+{
+    m_server->api()->setErrorStatus(QStringLiteral("statuses/sample.json"), 401);
+    const ImportTwitterCollector::Environment env = environment(true);
+    QString error;
+    QVERIFY(TwitterTokenStore::writeUserOnlyFile(env.tokenFile, {{"access_token_key", FakeTwitterApi::AccessToken},
+                                                                 {"access_token_secret", FakeTwitterApi::AccessSecret}}, &error));
+    ImportTwitterCollector dialog(nullptr, env);
+    dialog.show();
+    QTRY_COMPARE(child<QStackedWidget>(&dialog, "stackedWidget")->currentIndex(), 1);
+    chooseFolder(dialog, m_dir->filePath("data"));
+    {
+        ModalAnswerer answerer(QMessageBox::Yes);
+        QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonStartCollection"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 2, 10000);
+        QCOMPARE(answerer.seen(), (QStringList{QStringLiteral("Warning: Twitter Error Status: 401"),
+                                               QStringLiteral(": Twitter refused the stored access token. Forget it, so that "
+                                                              "Tavrick can be authorized again?")}));
+    }
+    QTRY_VERIFY(!QFileInfo::exists(env.tokenFile));
+    QVERIFY(!dialog.isCollecting());
+    auto *authorize = child<QPushButton>(&dialog, "pushButtonAuth");
+    QVERIFY(authorize->isEnabled() && child<QGroupBox>(&dialog, "groupBoxAuth")->isEnabled());
+    QCOMPARE(child<QStackedWidget>(&dialog, "stackedWidget")->currentIndex(), 0);
+    QCOMPARE(m_server->api()->requests().size(), 1); // a refused token is not tried again
+
+    QTest::mouseClick(authorize, Qt::LeftButton);
+    auto *pin = child<QLineEdit>(&dialog, "lineEditPinCode");
+    QTRY_VERIFY_WITH_TIMEOUT(pin->isEnabled(), 30000);
+    pin->setText(m_server->api()->lastPin());
+    QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonGenerateKeyFile"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QStackedWidget>(&dialog, "stackedWidget")->currentIndex(), 1, 10000);
+    const std::optional<TwitterTokenStore::Keys> stored = TwitterTokenStore::readKeysFile(env.tokenFile);
+    QVERIFY(stored);
+    QCOMPARE(stored->value("access_token_key"), m_server->api()->issuedAccessPair().first);
+}
+
+// The server stops mid-stream: the dialog says so at once and shows each attempt; when the server
+// is back, the count goes on.
+void TestCollectorDialog::streamEndShownAndReconnected()
+{
+    FakeTwitterApi::StreamPlan plan;
+    plan.messages = 4;
+    plan.closeAtEnd = false;
+    m_server->api()->setStreamPlan(plan);
+    const quint16 port = m_server->api()->port();
+    ImportTwitterCollector::Environment env = environment(true);
+    env.backoff.networkStep = std::chrono::milliseconds(300);
+    env.backoff.networkCeiling = std::chrono::milliseconds(600);
+    ImportTwitterCollector dialog(nullptr, env);
+    dialog.show();
+    QTRY_COMPARE(child<QStackedWidget>(&dialog, "stackedWidget")->currentIndex(), 1);
+    chooseFolder(dialog, m_dir->filePath("data"));
+    child<QCheckBox>(&dialog, "checkBoxMaxTweets")->setChecked(false);
+    QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonStartCollection"), Qt::LeftButton);
+    auto *count = child<QLabel>(&dialog, "labelNumberOfTweets");
+    QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("4"), 10000);
+    auto *status = child<QLabel>(&dialog, "labelStreamStatus");
+    QCOMPARE(status->text(), QString());
+
+    const QList<FakeTwitterApi::Request> before = m_server->api()->requests();
+    m_server.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("Attempt 1: connecting again in 0.30 s")), 5000);
+    QVERIFY(status->text().startsWith(QStringLiteral("The stream ended: ")));
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("Attempt 3: connecting again in 0.60 s")), 5000);
+    QVERIFY(dialog.isCollecting());
+    QCOMPARE(child<QProgressBar>(&dialog, "progressBar")->maximum(), 0); // still busy
+
+    m_server = std::make_unique<FakeTwitterApiThread>(port);
+    QVERIFY(m_server->isListening());
+    m_server->api()->setStreamPlan(plan);
+    QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("8"), 10000);
+    QCOMPARE(status->text(), QStringLiteral("Connected again: collecting."));
+    ModalAnswerer answerer;
+    QTest::mouseClick(child<QPushButton>(&dialog, "pushButtonStopCollection"), Qt::LeftButton);
+    QTRY_COMPARE(answerer.seen(), QStringList{QStringLiteral("Information: Finished collecting Twitter data.")});
+    QCOMPARE(before.size(), 1);
+}
+
+// The consumer credentials are read from the settings file when Start is pressed, not only when
+// the dialog is made; a secret found there moves to the user-only store and leaves the file.
+void TestCollectorDialog::settingsReadOnUseAndSecretMoved()
+{
+    FakeTwitterApi::StreamPlan plan;
+    plan.messages = 3;
+    m_server->api()->setStreamPlan(plan);
+    ImportTwitterCollector::Environment env = environment(true);
+    env.api = TwitterApiSettings();
+    env.readSettingsOnUse = true;
+    env.settingsFile = m_dir->filePath(QStringLiteral("settings.ini"));
+    ImportTwitterCollector dialog(nullptr, env);
+    dialog.show();
+    QTRY_COMPARE(child<QStackedWidget>(&dialog, "stackedWidget")->currentIndex(), 1);
+    chooseFolder(dialog, m_dir->filePath("data"));
+    child<QSpinBox>(&dialog, "spinBoxMaxHits")->setValue(2);
+    auto *startButton = child<QPushButton>(&dialog, "pushButtonStartCollection");
+    {
+        ModalAnswerer answerer;
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        QTRY_COMPARE(answerer.seen().size(), 1);
+        QVERIFY(answerer.seen().first().startsWith(QStringLiteral("Warning: The Twitter consumer key and secret are not set.")));
+    }
+    {
+        QSettings settings(env.settingsFile, QSettings::IniFormat);
+        settings.setValue(TwitterApiSettings::consumerKeyKey(), FakeTwitterApi::ConsumerKey);
+        settings.setValue(TwitterApiSettings::consumerSecretKey(), FakeTwitterApi::ConsumerSecret);
+        settings.setValue(QStringLiteral("Twitter/api_base"), m_server->api()->apiBase());
+        settings.setValue(QStringLiteral("Twitter/stream_base"), m_server->api()->streamBase());
+    }
+    for (int run = 0; run < 2; ++run) { // the second run takes the secret from the store
+        ModalAnswerer answerer;
+        QTest::mouseClick(startButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(answerer.seen(), QStringList{QStringLiteral("Information: Finished collecting Twitter data.")}, 10000);
+        QCOMPARE(child<QLabel>(&dialog, "labelNumberOfTweets")->text(), QStringLiteral("2"));
+        const QSettings settings(env.settingsFile, QSettings::IniFormat);
+        QVERIFY(!settings.contains(TwitterApiSettings::consumerSecretKey()));
+        QCOMPARE(settings.value(TwitterApiSettings::consumerKeyKey()).toString(), FakeTwitterApi::ConsumerKey);
+    }
+    QFile secretFile(TwitterTokenStore(env.keyFile, env.tokenFile).consumerSecretFilePath());
+    QVERIFY(secretFile.open(QIODevice::ReadOnly));
+    QVERIFY(secretFile.readAll().contains(FakeTwitterApi::ConsumerSecret.toUtf8()));
+    QCOMPARE(secretFile.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+             QFile::Permissions());
 }
 
 int main(int argc, char *argv[])

@@ -21,7 +21,9 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QPushButton>
+#include <QLabel>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolBox>
 
@@ -42,6 +44,16 @@ const QByteArray kPlaces = "lat,lon,name,tag\n"
                            "north,2,Bad,x\n"
                            "-33.87,151.21,Sydney,y\n"
                            "40.7,-74.0,New York,y\n";
+
+// Points as posts store them: one list cell each, [lon, lat], [lat, lon] and a bounding box. London
+// and Fiji (whose box crosses the 180th meridian) can be placed; the empty, bad and out-of-range rows
+// cannot.
+const QByteArray kListPlaces = "coordinates_coordinates,geo_coordinates,place_bounding_box_coordinates,town\n"
+                               "\"[-0.12, 51.5]\",\"[51.5, -0.12]\",\"[[[-0.5,51.25],[0.26,51.25],[0.26,51.75],[-0.5,51.75]]]\",London\n"
+                               ",,,Empty\n"
+                               "[1],not a list,\"[[[1,2],[\"\"x\"\",3]]]\",Bad\n"
+                               "\"[10, 95]\",\"[95, 10]\",\"[[[10,89],[12,89],[12,93],[10,93]]]\",Far north\n"
+                               "\"[179.5, -16.5]\",\"[-16.5, 179.5]\",\"[[[179,-17],[-178,-17],[-178,-16],[179,-16]]]\",Fiji\n";
 
 struct ChooserCall {
     QString caption;
@@ -197,6 +209,27 @@ private slots:
         QVERIFY(m_calls.isEmpty());
     }
 
+    // A web engine that cannot start is said, and no map window is made: the program goes on.
+    void missingWebEngineIsSaid()
+    {
+        buildChain();
+        auto dialog = makeDialog();
+        choose(*dialog, 1, 2, 0, {"1_xs"});
+        const QByteArray saved = qgetenv("QTWEBENGINEPROCESS_PATH");
+        const QString missing = m_dir->filePath("no-such-helper");
+        qputenv("QTWEBENGINEPROCESS_PATH", missing.toUtf8());
+        MessageBoxCatcher catcher;
+        child<QPushButton>(dialog.get(), "pushButtonPreview")->click();
+        if (saved.isNull())
+            qunsetenv("QTWEBENGINEPROCESS_PATH");
+        else
+            qputenv("QTWEBENGINEPROCESS_PATH", saved);
+        QTRY_COMPARE(catcher.seen().size(), 1);
+        QVERIFY(catcher.seen().first().startsWith(QStringLiteral("Warning: The map cannot be shown: the web engine's helper program ")));
+        QVERIFY(catcher.seen().first().contains(QDir::toNativeSeparators(missing)));
+        QVERIFY(!dialog->mapWindow());
+    }
+
     // Two filters of 3 and 2 points as .xls: the header, the first filter's rows, the second's;
     // without a label column the label cells are empty; every point is written as stored.
     void exportWritesEachFilterInTurn()
@@ -267,6 +300,9 @@ private slots:
             QCOMPARE(p.toObject().value("show").toBool(), show);
         }
         QCOMPARE(names, (QStringList{"London", "Paris", "Sydney", "New York"}));
+        // Bad's row is counted where the user sees the map, not only on the console.
+        QCOMPARE(map->pointCount(), QStringLiteral("1 of 5 rows have no usable point"));
+        QCOMPARE(child<QLabel>(dialog.get(), "labelPointCount")->text(), map->pointCount());
 
         // Save writes the view as PNG, starting from tavrick_map in the home folder.
         m_chosenPath = m_dir->filePath("map.jpeg");
@@ -280,6 +316,59 @@ private slots:
 
         map->close();
         QTRY_VERIFY(!dialog->mapWindow());
+    }
+
+    void listColumnsAreRead_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("proposedOrder");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray pairRows = "all\t51.5\t-0.12\tLondon\n"
+                                    "all\t\t\tEmpty\n"
+                                    "all\t\t\tBad\n"
+                                    "all\t95.0\t10.0\tFar north\n"
+                                    "all\t-16.5\t179.5\tFiji\n";
+        QTest::newRow("[lon, lat]") << 1 << "[lon, lat]" << pairRows;
+        QTest::newRow("[lat, lon]") << 2 << "[lat, lon]" << pairRows;
+        QTest::newRow("bounding box") << 3 << "Bounding box (centre)"
+                                      << QByteArray("all\t51.5\t-0.12\tLondon\n"
+                                                    "all\t\t\tEmpty\n"
+                                                    "all\t\t\tBad\n"
+                                                    "all\t91.0\t11.0\tFar north\n"
+                                                    "all\t-16.5\t-179.5\tFiji\n");
+    }
+
+    // One list column chosen for latitude and longitude: the order proposed from its name, the
+    // points read in it through the group's rows into the file, the rows without a usable point
+    // counted in the dialog and in what the main window's status bar is told.
+    void listColumnsAreRead()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, proposedOrder);
+        QFETCH(QByteArray, expected);
+        load(kListPlaces);
+        QVERIFY(searchPanel(m_toolBox, 0, "all", 3, QString()));
+        auto dialog = makeDialog();
+        choose(*dialog, column, column, 4, {"1_all"});
+        auto *order = child<QComboBox>(dialog.get(), "comboBoxPointOrder");
+        QVERIFY(order->isEnabled());
+        QCOMPARE(order->currentText(), proposedOrder);
+        m_chosenPath = m_dir->filePath("points.tsv");
+        QSignalSpy saved(dialog.get(), &ExportGeo::signalSaved);
+        dialog->show();
+        child<QDialogButtonBox>(dialog.get(), "buttonBox")->button(QDialogButtonBox::Save)->click();
+        QFile file(m_chosenPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().replace("\r\n", "\n"), QByteArray("filter\tlat\tlon\tlabel\n") + expected);
+        const QString count = QStringLiteral("3 of 5 rows have no usable point");
+        QCOMPARE(child<QLabel>(dialog.get(), "labelPointCount")->text(), count);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().first().toString(),
+                 QStringLiteral("Map data: 5 points written to %1 (%2)").arg(QDir::toNativeSeparators(m_chosenPath), count));
+
+        // Two different columns read as before; the order is then not asked for.
+        choose(*dialog, column, column == 1 ? 2 : 1, 4, {"1_all"});
+        QVERIFY(!order->isEnabled());
     }
 
     void mainWindowMakesTheDialogOnceAndDropsItAtReset()

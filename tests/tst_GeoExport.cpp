@@ -6,6 +6,7 @@
 #include "exports/GeoMarkerScript.h"
 #include "database/groups/GeoPoint.h"
 #include "ExcelRowReader.h"
+#include "ListCellDecoder.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -101,6 +102,10 @@ class TestGeoExport : public QObject
 private slots:
     void coordinates_data();
     void coordinates();
+    void listPoints_data();
+    void listPoints();
+    void proposedForms_data();
+    void proposedForms();
     void pointJson_data();
     void pointJson();
     void scriptRunsKeepOrder();
@@ -150,6 +155,91 @@ void TestGeoExport::coordinates()
     QCOMPARE(got.has_value(), valid);
     if (valid)
         QCOMPARE(*got, value);
+}
+
+void TestGeoExport::listPoints_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<double>("lat");
+    QTest::addColumn<double>("lon");
+    QTest::addColumn<bool>("placeable");
+
+    const int lonLat = int(GeoPointForm::LonLat);
+    const int latLon = int(GeoPointForm::LatLon);
+    const int polygon = int(GeoPointForm::Polygon);
+    QTest::newRow("[lon, lat]") << QByteArray("[-0.1275, 51.50722]") << lonLat << true << 51.50722 << -0.1275 << true;
+    QTest::newRow("[lat, lon]") << QByteArray("[51.50722,-0.1275]") << latLon << true << 51.50722 << -0.1275 << true;
+    QTest::newRow("the same pair read the other way") << QByteArray("[-0.1275, 51.50722]") << latLon << true << -0.1275 << 51.50722 << true;
+    QTest::newRow("with an altitude") << QByteArray("[8, 47, 400]") << lonLat << true << 47.0 << 8.0 << true;
+    QTest::newRow("numbers as text") << QByteArray("[\"8.5\", \"47\"]") << lonLat << true << 47.0 << 8.5 << true;
+    QTest::newRow("latitude out of range") << QByteArray("[10, 95]") << lonLat << true << 95.0 << 10.0 << false;
+    QTest::newRow("longitude out of range") << QByteArray("[40, 181]") << latLon << true << 40.0 << 181.0 << false;
+    QTest::newRow("one number") << QByteArray("[10]") << lonLat << false << 0.0 << 0.0 << false;
+    QTest::newRow("four numbers") << QByteArray("[1, 2, 3, 4]") << latLon << false << 0.0 << 0.0 << false;
+    QTest::newRow("a word") << QByteArray("[\"north\", 2]") << lonLat << false << 0.0 << 0.0 << false;
+    QTest::newRow("null item") << QByteArray("[null, 2]") << lonLat << false << 0.0 << 0.0 << false;
+    QTest::newRow("broken list") << QByteArray("[1, 2") << lonLat << false << 0.0 << 0.0 << false;
+    QTest::newRow("plain text") << QByteArray("51.5 -0.12") << lonLat << false << 0.0 << 0.0 << false;
+    QTest::newRow("empty text") << QByteArray("") << latLon << false << 0.0 << 0.0 << false;
+    QTest::newRow("empty list") << QByteArray("[]") << lonLat << false << 0.0 << 0.0 << false;
+    QTest::newRow("a pair is no polygon's ring") << QByteArray("[[1, 2]]") << lonLat << false << 0.0 << 0.0 << false;
+    QTest::newRow("bounding box") << QByteArray("[[[-0.5, 51.25], [0.25, 51.25], [0.25, 51.75], [-0.5, 51.75]]]") << polygon
+                                  << true << 51.5 << -0.125 << true;
+    QTest::newRow("ring without its polygon") << QByteArray("[[2, 40], [4, 40], [4, 42], [2, 42]]") << polygon << true << 41.0
+                                              << 3.0 << true;
+    QTest::newRow("box across the 180th meridian") << QByteArray("[[[178, -18], [-176, -18], [-176, -16], [178, -16]]]")
+                                                   << polygon << true << -17.0 << -179.0 << true;
+    QTest::newRow("single position as a box") << QByteArray("[7, 46]") << polygon << true << 46.0 << 7.0 << true;
+    QTest::newRow("box beyond the pole") << QByteArray("[[[10, 89], [12, 89], [12, 93], [10, 93]]]") << polygon << true << 91.0
+                                         << 11.0 << false;
+    QTest::newRow("box with a word") << QByteArray("[[[1, 2], [\"x\", 3]]]") << polygon << false << 0.0 << 0.0 << false;
+    QTest::newRow("box of short positions") << QByteArray("[[[1], [2]]]") << polygon << false << 0.0 << 0.0 << false;
+    QTest::newRow("empty box") << QByteArray("[[]]") << polygon << false << 0.0 << 0.0 << false;
+}
+
+// A point stored as one list cell, read in each form; out-of-range numbers are found but not placeable.
+void TestGeoExport::listPoints()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(int, form);
+    QFETCH(bool, found);
+    QFETCH(double, lat);
+    QFETCH(double, lon);
+    QFETCH(bool, placeable);
+    ListCellDecoder decoder;
+    double gotLat = 0.0;
+    double gotLon = 0.0;
+    QCOMPARE(listPoint(text(cell.constData()), GeoPointForm(form), decoder, gotLat, gotLon), found);
+    if (found) {
+        QCOMPARE(gotLat, lat);
+        QCOMPARE(gotLon, lon);
+    }
+    const GeoPoint p = found ? point(CellValue::fromReal(gotLat), CellValue::fromReal(gotLon)) : point(CellValue::null(), CellValue::null());
+    QCOMPARE(isPlaceable(p), placeable);
+    // Neither a number cell nor NULL is a list.
+    QVERIFY(!listPoint(CellValue::fromReal(51.5), GeoPointForm(form), decoder, gotLat, gotLon));
+    QVERIFY(!listPoint(CellValue::null(), GeoPointForm(form), decoder, gotLat, gotLon));
+}
+
+void TestGeoExport::proposedForms_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("form");
+    QTest::newRow("coordinates") << "coordinates_coordinates" << int(GeoPointForm::LonLat);
+    QTest::newRow("geo") << "geo_coordinates" << int(GeoPointForm::LatLon);
+    QTest::newRow("retweeted geo") << "retweeted_status_geo_coordinates" << int(GeoPointForm::LatLon);
+    QTest::newRow("bounding box") << "place_bounding_box_coordinates" << int(GeoPointForm::Polygon);
+    QTest::newRow("geography is no geo") << "geography" << int(GeoPointForm::LonLat);
+    QTest::newRow("any other") << "location" << int(GeoPointForm::LonLat);
+}
+
+void TestGeoExport::proposedForms()
+{
+    QFETCH(QString, column);
+    QFETCH(int, form);
+    QCOMPARE(int(proposedListForm(column)), form);
 }
 
 void TestGeoExport::pointJson_data()

@@ -223,6 +223,45 @@ private slots:
         QCOMPARE(applicationStyleSheet(QStringLiteral("DejaVu Sans"), 9),
                  QStringLiteral(" * {font-family: 'DejaVu Sans';font-size: 9pt;}"));
     }
+
+    void webEngineSandbox_data()
+    {
+        QTest::addColumn<bool>("root");
+        QTest::addColumn<QByteArray>("preset");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<bool>("says");
+        QTest::newRow("ordinary user: the sandbox stays") << false << QByteArray() << QByteArray() << false;
+        QTest::newRow("root: turned off, with a line") << true << QByteArray() << QByteArray("1") << true;
+        QTest::newRow("root, the environment decides") << true << QByteArray("0") << QByteArray("0") << false;
+    }
+
+    // Run as root, the web engine must start without its sandbox, or it ends the program.
+    void webEngineSandbox()
+    {
+        QFETCH(bool, root);
+        QFETCH(QByteArray, preset);
+        QFETCH(QByteArray, expected);
+        QFETCH(bool, says);
+        const char *name = "QTWEBENGINE_DISABLE_SANDBOX";
+        const QByteArray saved = qgetenv(name);
+        const bool wasSet = qEnvironmentVariableIsSet(name);
+        if (preset.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, preset);
+        const QString line = prepareWebEngineSandbox(root);
+        const QByteArray after = qgetenv(name);
+        const bool setAfter = qEnvironmentVariableIsSet(name);
+        if (wasSet)
+            qputenv(name, saved);
+        else
+            qunsetenv(name);
+        QCOMPARE(setAfter, !expected.isNull());
+        QCOMPARE(after, expected.isNull() ? QByteArray() : expected);
+        QCOMPARE(!line.isEmpty(), says);
+        if (says)
+            QVERIFY(line.contains(QStringLiteral("root")) && line.contains(QStringLiteral("sandbox")));
+    }
 };
 
 QTEST_MAIN(TestMainWindow)

@@ -763,8 +763,11 @@ void MainWindow::exportGraph()
 
 void MainWindow::exportGeo()
 {
-    if (!m_exportGeoDialog)
-        m_exportGeoDialog = new ExportGeo(m_dBHelper, ui->toolBox, QString(), this);
+    if (!m_exportGeoDialog) {
+        auto *geo = new ExportGeo(m_dBHelper, ui->toolBox, QString(), this);
+        connect(geo, &ExportGeo::signalSaved, ui->statusBar, [this](const QString &message) { ui->statusBar->showMessage(message); });
+        m_exportGeoDialog = geo;
+    }
     auto *dialog = static_cast<ExportGeo *>(m_exportGeoDialog.data());
     dialog->populateFilterColumns();
     dialog->setModal(true);

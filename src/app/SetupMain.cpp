@@ -12,7 +12,12 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 #include "CommandLine.h"
+#include "Console.h"
 #include "GetBaseNames.h"
 #include "MainWindow.h"
 #include "database/WorkingDatabaseLock.h"
@@ -23,7 +28,26 @@ QString applicationStyleSheet(const QString &family, int pointSize)
            + QStringLiteral("}");
 }
 
+QString prepareWebEngineSandbox(bool runsAsRoot)
+{
+    static const char kSwitch[] = "QTWEBENGINE_DISABLE_SANDBOX";
+    if (!runsAsRoot || qEnvironmentVariableIsSet(kSwitch))
+        return QString();
+    qputenv(kSwitch, "1");
+    return QStringLiteral("Running as root: the web views' sandbox is turned off, since the web engine does not start "
+                          "as root inside it.");
+}
+
 namespace {
+
+bool runsAsRoot()
+{
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
 
 QFont chooseInterfaceFont()
 {
@@ -52,6 +76,10 @@ MainSetup setupMain(int &argc, char **argv, const AppIdentity &identity, bool ov
     MainSetup setup;
     const QString iconPath = GetBaseNames().get_resource_path(identity.windowIconPath);
 
+    // Read by the web engine when it starts, so set before anything of Qt runs.
+    const QString sandboxLine = prepareWebEngineSandbox(runsAsRoot());
+    if (!sandboxLine.isEmpty())
+        Console::line(sandboxLine);
     setup.app = std::make_unique<QApplication>(argc, argv);
     QCoreApplication::setOrganizationName(identity.organizationName);
     QCoreApplication::setOrganizationDomain(identity.organizationDomain);

@@ -35,5 +35,11 @@ struct AppIdentity {
 /// line are added to the window's file list when the event loop starts.
 MainSetup setupMain(int &argc, char **argv, const AppIdentity &identity, bool override_default_font = true);
 
+/// Run as root, the web engine refuses to start inside its sandbox and ends the program: its sandbox
+/// is then turned off (QTWEBENGINE_DISABLE_SANDBOX), before the application object is made, unless
+/// the environment already decides. Gives the console line that says why, or an empty text when
+/// nothing was changed.
+QString prepareWebEngineSandbox(bool runsAsRoot);
+
 /// " * {font-family: 'F';font-size: Npt;}" for the chosen interface font.
 QString applicationStyleSheet(const QString &family, int pointSize);

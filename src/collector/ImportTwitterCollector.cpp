@@ -14,7 +14,9 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 
 namespace {
@@ -53,8 +55,10 @@ QStringList removeFilesBelow(const QString &folder)
 ImportTwitterCollector::Environment ImportTwitterCollector::Environment::standard()
 {
     const GetBaseNames names;
-    return {TwitterApiSettings::fromSettings(), names.get_resource_path(QStringLiteral("twitter_languages.json")),
-            names.get_resource_path(QStringLiteral("key_file.json")), TwitterTokenStore::defaultFallbackPath()};
+    Environment environment{TwitterApiSettings::fromSettings(), names.get_resource_path(QStringLiteral("twitter_languages.json")),
+                            names.get_resource_path(QStringLiteral("key_file.json")), TwitterTokenStore::defaultFallbackPath(),
+                            true, QString(), ReconnectBackoff::Times()};
+    return environment;
 }
 
 ImportTwitterCollector::ImportTwitterCollector(QWidget *parent, Environment environment)
@@ -69,6 +73,7 @@ ImportTwitterCollector::ImportTwitterCollector(QWidget *parent, Environment envi
     setWindowTitle(QStringLiteral("Twitter Data Collector"));
     ui->splitter->setStretchFactor(0, 0);
     ui->splitter->setStretchFactor(1, 1);
+    fitToScreen();
 
     for (const TwitterLanguages::Entry &entry : TwitterLanguages::read(m_environment.languageFile))
         ui->comboBoxLanguages->addItem(entry.first, entry.second);
@@ -88,13 +93,13 @@ ImportTwitterCollector::~ImportTwitterCollector()
 
 void ImportTwitterCollector::connectControls()
 {
-    connect(ui->pushButtonAuth, &QPushButton::clicked, this, &ImportTwitterCollector::get_access_token);
+    connect(ui->pushButtonAuth, &QPushButton::clicked, this, [this] { refreshSettings([this] { get_access_token(); }); });
     connect(ui->pushButtonGenerateKeyFile, &QPushButton::clicked, this, &ImportTwitterCollector::confirm);
     connect(ui->pushButtonAuthClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->pushButtonClose, &QPushButton::clicked, this, &ImportTwitterCollector::gracefulCloseDialog);
     connect(ui->radioButtonSample, &QRadioButton::toggled, this, &ImportTwitterCollector::toggleFilterSettings);
     connect(ui->pushButtonChooseDataFolder, &QPushButton::clicked, this, &ImportTwitterCollector::saveFile);
-    connect(ui->pushButtonStartCollection, &QPushButton::clicked, this, [this] { start(true); });
+    connect(ui->pushButtonStartCollection, &QPushButton::clicked, this, [this] { refreshSettings([this] { start(true); }); });
     connect(ui->pushButtonStopCollection, &QPushButton::clicked, this, &ImportTwitterCollector::stopCollector);
     connect(ui->pushButtonClearView, &QPushButton::clicked, ui->plainTextEditCollectedTweets, &QPlainTextEdit::clear);
     connect(ui->webViewTwitterAuth, &QWebEngineView::loadFinished, this, [this] {
@@ -105,6 +110,41 @@ void ImportTwitterCollector::connectControls()
         ui->pushButtonGenerateKeyFile->setEnabled(true);
         ui->framePin->setStyleSheet(PinFrameReady);
     });
+}
+
+void ImportTwitterCollector::fitToScreen()
+{
+    // The form scrolls (Start, Stop and Close stay below it), so the window may be as small as the
+    // screen needs: room is left for the title bar and the desktop's panels.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize available = screen->availableGeometry().size() - QSize(16, 48);
+    resize(size().boundedTo(available).expandedTo(minimumSizeHint()));
+}
+
+void ImportTwitterCollector::refreshSettings(std::function<void()> next)
+{
+    if (!m_environment.readSettingsOnUse) {
+        next();
+        return;
+    }
+    const std::shared_ptr<QSettings> stored = m_environment.settingsFile.isEmpty()
+                                                  ? std::make_shared<QSettings>()
+                                                  : std::make_shared<QSettings>(m_environment.settingsFile, QSettings::IniFormat);
+    m_tokens->loadConsumerSecret(TwitterApiSettings::fromSettings(*stored), stored.get(),
+                                 [this, stored, next = std::move(next)](const TwitterApiSettings &api) {
+        m_environment.api = api;
+        next();
+    });
+}
+
+void ImportTwitterCollector::warnNoConsumer()
+{
+    const QString file = m_environment.settingsFile.isEmpty() ? QSettings().fileName() : m_environment.settingsFile;
+    warning(QStringLiteral("The Twitter consumer key and secret are not set. Add them as %1 and %2 to the settings file %3; "
+                           "they are read each time Authorize or Start is pressed.")
+                .arg(TwitterApiSettings::consumerKeyKey(), TwitterApiSettings::consumerSecretKey(), file));
 }
 
 void ImportTwitterCollector::initialize()
@@ -161,8 +201,7 @@ void ImportTwitterCollector::showAuthorised()
 void ImportTwitterCollector::get_access_token()
 {
     if (!m_environment.api.hasConsumer()) {
-        warning(QStringLiteral("The Twitter consumer key and secret are not set. Add them as %1 and %2 to the settings file %3.")
-                    .arg(TwitterApiSettings::consumerKeyKey(), TwitterApiSettings::consumerSecretKey(), QSettings().fileName()));
+        warnNoConsumer();
         return;
     }
     m_auth->requestTemporaryToken([this](const TwitterAuthClient::TokenPair &pair, const QString &error) {
@@ -172,6 +211,7 @@ void ImportTwitterCollector::get_access_token()
         }
         m_temporary = pair;
         m_awaitingPin = true;
+        ui->stackedWidget->setCurrentIndex(0); // also when authorising anew after a refused token
         ui->webViewTwitterAuth->load(m_auth->authorizationUrl(pair.token));
     });
 }
@@ -236,6 +276,9 @@ bool ImportTwitterCollector::validateSelection(bool checkStartTime)
 
 void ImportTwitterCollector::start(bool freshStart)
 {
+    // Start reads the settings first, which can take a moment: a second press meanwhile starts nothing more.
+    if (freshStart && m_worker)
+        return;
     if (m_dataFolderPath.isEmpty() || !QFileInfo(m_dataFolderPath).isDir()) {
         warning(QStringLiteral("The Tweet storage folder does not exist. Please select a folder to store your data."));
         return;
@@ -248,8 +291,7 @@ void ImportTwitterCollector::start(bool freshStart)
     if (!validateSelection(freshStart))
         return;
     if (!m_environment.api.hasConsumer()) {
-        warning(QStringLiteral("The Twitter consumer key and secret are not set. Add them as %1 and %2 to the settings file %3.")
-                    .arg(TwitterApiSettings::consumerKeyKey(), TwitterApiSettings::consumerSecretKey(), QSettings().fileName()));
+        warnNoConsumer();
         return;
     }
     const std::optional<TweetCollectorInputs> inputs = gatherInputs(freshStart);
@@ -264,6 +306,7 @@ void ImportTwitterCollector::start(bool freshStart)
         ui->labelNumberOfTweets->setText(QStringLiteral("0"));
         ui->progressBar->setRange(0, 0);
         ui->plainTextEditCollectedTweets->clear();
+        ui->labelStreamStatus->clear();
         m_timeoutMs = ui->spinBoxTimeout->value() * 60 * 1000;
         m_inactivityTimer.start(m_timeoutMs);
     }
@@ -332,6 +375,7 @@ std::optional<TweetCollectorInputs> ImportTwitterCollector::gatherInputs(bool fr
     in.include_history_retweets = ui->checkBoxIncludeHistoryRetweets->isChecked();
     in.tabIndex = ui->tabWidget->currentIndex();
     in.api = m_environment.api;
+    in.backoff = m_environment.backoff;
     return in;
 }
 
@@ -374,6 +418,18 @@ void ImportTwitterCollector::startWorker(const TweetCollectorInputs &inputs)
         if (current())
             reportFinished();
     }, Qt::QueuedConnection);
+    connect(m_worker, &WorkThreadTweetCollector::signalStreamEnded, this, [this, current](const QString &reason) {
+        if (current())
+            showStreamEnded(reason);
+    }, Qt::QueuedConnection);
+    connect(m_worker, &WorkThreadTweetCollector::signalReconnecting, this, [this, current](int attempt, qint64 delayMs) {
+        if (current())
+            showReconnecting(attempt, delayMs);
+    }, Qt::QueuedConnection);
+    connect(m_worker, &WorkThreadTweetCollector::signalStreamResumed, this, [this, current] {
+        if (current())
+            ui->labelStreamStatus->setText(QStringLiteral("Connected again: collecting."));
+    }, Qt::QueuedConnection);
     m_worker->start();
 }
 
@@ -399,11 +455,64 @@ void ImportTwitterCollector::reportHit(qint64 count, const QString &text)
     m_inactivityTimer.start(m_timeoutMs);
 }
 
+namespace {
+
+// An HTTP status on its own ("503") or at the head of an error's text ("401 Unauthorized").
+bool isStatus(const QString &status, int code)
+{
+    const QString digits = QString::number(code);
+    return status == digits || status.startsWith(digits + QLatin1Char(' '));
+}
+
+QString reasonText(const QString &reason)
+{
+    bool isNumber = false;
+    reason.toInt(&isNumber);
+    return isNumber ? QStringLiteral("HTTP status %1").arg(reason) : reason;
+}
+
+} // namespace
+
+void ImportTwitterCollector::showStreamEnded(const QString &reason)
+{
+    m_streamEndReason = reason;
+    ui->labelStreamStatus->setText(QStringLiteral("The stream ended: %1.").arg(reasonText(reason)));
+}
+
+void ImportTwitterCollector::showReconnecting(int attempt, qint64 delayMs)
+{
+    ui->labelStreamStatus->setText(QStringLiteral("The stream ended: %1. Attempt %2: connecting again in %3 s.")
+                                       .arg(reasonText(m_streamEndReason))
+                                       .arg(attempt)
+                                       .arg(double(delayMs) / 1000.0, 0, 'f', delayMs < 10000 ? 2 : 0));
+}
+
 void ImportTwitterCollector::reportError(const QString &status)
 {
     retireWorker();
     showIdle();
+    ui->labelStreamStatus->clear();
     warning(QStringLiteral("Twitter Error Status: %1").arg(status));
+    if (isStatus(status, 401))
+        offerReauthorisation();
+}
+
+void ImportTwitterCollector::offerReauthorisation()
+{
+    ui->groupBoxAuth->setEnabled(true);
+    ui->pushButtonAuth->setEnabled(true);
+    if (QMessageBox::question(this, QString(),
+                              QStringLiteral("Twitter refused the stored access token. Forget it, so that Tavrick can be "
+                                             "authorized again?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        != QMessageBox::Yes)
+        return;
+    m_tokens->forget([this](bool forgotten) {
+        if (!forgotten)
+            warning(QStringLiteral("The stored access token could not be removed."));
+        m_twitterKeys.reset();
+        initialize();
+    });
 }
 
 void ImportTwitterCollector::reportFinished()

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,6 +36,13 @@ public:
         QString languageFile; ///< twitter_languages.json in the resource folder
         QString keyFile;      ///< the older key_file.json in the resource folder
         QString tokenFile;    ///< the user-only file used where no credential store runs
+        /// Whether the API settings are read anew from the settings file when Authorize and Start
+        /// are pressed (the program), or `api` is used as given (tests of other things).
+        bool readSettingsOnUse = false;
+        /// The settings file read then; empty: the application's own.
+        QString settingsFile;
+        /// The waits before a stream that ended is opened again.
+        ReconnectBackoff::Times backoff;
         /// The application's settings, resource folder and data folder.
         static Environment standard();
     };
@@ -75,6 +83,15 @@ public:
 
 private:
     void connectControls();
+    /// Reads the settings anew (the consumer secret moved into the store if the settings file
+    /// still holds it), then runs `next`.
+    void refreshSettings(std::function<void()> next);
+    void warnNoConsumer();
+    /// After a refused token: "Authorize" can be pressed again; offers to forget the stored pair.
+    void offerReauthorisation();
+    void fitToScreen();
+    void showStreamEnded(const QString &reason);
+    void showReconnecting(int attempt, qint64 delayMs);
     void showAuthorised();
     std::optional<TweetCollectorInputs> gatherInputs(bool freshStart);
     std::optional<QList<double>> boundingBoxes(bool *valid) const;
@@ -102,5 +119,6 @@ private:
     QTimer m_inactivityTimer;
     QPointer<QMessageBox> m_waitBox;
     WorkThreadTweetCollector *m_worker = nullptr;
+    QString m_streamEndReason;
     quint64 m_workerGeneration = 0; // signals of a retired worker still queued are ignored
 };

@@ -9,6 +9,7 @@
 #include "Global.h"
 #include "MapWindow.h"
 #include "WaitCursor.h"
+#include "WebEngineCheck.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
 #include "exports/DataExporter.h"
@@ -17,6 +18,8 @@
 #include "database/groups/GeoPointRows.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -57,6 +60,8 @@ ExportGeo::ExportGeo(DBHelper *dbHelper, QToolBox *toolBox, const QString &expor
     // Connected only now, so that filling the selectors does not overwrite the remembered settings.
     for (QComboBox *selector : {ui->comboBoxLat, ui->comboBoxLon, ui->comboBoxLab})
         connect(selector, qOverload<int>(&QComboBox::currentIndexChanged), this, &ExportGeo::update_settings);
+    for (QComboBox *selector : {ui->comboBoxLat, ui->comboBoxLon})
+        connect(selector, qOverload<int>(&QComboBox::currentIndexChanged), this, &ExportGeo::proposePointOrder);
     connect(ui->radioButtonShowLabels, &QRadioButton::toggled, this, &ExportGeo::update_settings);
     connect(ui->pushButtonClearFilters, &QPushButton::clicked, ui->widgetPairListFilters, &WidgetPairList::clearOut);
     connect(ui->pushButtonPreview, &QPushButton::clicked, this, &ExportGeo::previewGeo);
@@ -89,7 +94,51 @@ void ExportGeo::populateFilterColumns()
         const QSignalBlocker blocker(selectors[i]);
         fillColumnSelector(selectors[i], columns, remembered.value(i, 1));
     }
+    proposePointOrder();
     m_choices.populateFilterColumns(ui->widgetPairListFilters);
+}
+
+void ExportGeo::proposePointOrder()
+{
+    const QString lat = chosenColumn(ui->comboBoxLat);
+    const bool oneColumn = !lat.isEmpty() && lat == chosenColumn(ui->comboBoxLon);
+    ui->comboBoxPointOrder->setEnabled(oneColumn);
+    ui->labelPointOrder->setEnabled(oneColumn);
+    if (!oneColumn)
+        return;
+    switch (proposedListForm(lat)) {
+    case GeoPointForm::LatLon: ui->comboBoxPointOrder->setCurrentIndex(1); break;
+    case GeoPointForm::Polygon: ui->comboBoxPointOrder->setCurrentIndex(2); break;
+    default: ui->comboBoxPointOrder->setCurrentIndex(0); break;
+    }
+}
+
+GeoPointColumns ExportGeo::chosenColumns() const
+{
+    GeoPointColumns columns{chosenColumn(ui->comboBoxLat), chosenColumn(ui->comboBoxLon), chosenColumn(ui->comboBoxLab),
+                            GeoPointForm::Columns};
+    if (!columns.lat.isEmpty() && columns.lat == columns.lon) {
+        static constexpr GeoPointForm forms[] = {GeoPointForm::LonLat, GeoPointForm::LatLon, GeoPointForm::Polygon};
+        columns.form = forms[std::clamp(ui->comboBoxPointOrder->currentIndex(), 0, 2)];
+    }
+    return columns;
+}
+
+QString ExportGeo::pointCountText(qint64 withoutPoint, qint64 rows)
+{
+    if (rows == 0)
+        return QStringLiteral("The chosen filters hold no rows.");
+    if (withoutPoint == 0)
+        return QStringLiteral("All %1 rows have a usable point.").arg(rows);
+    return QStringLiteral("%1 of %2 rows have no usable point").arg(withoutPoint).arg(rows);
+}
+
+void ExportGeo::showPointCount(qint64 withoutPoint, qint64 rows)
+{
+    const QString text = pointCountText(withoutPoint, rows);
+    ui->labelPointCount->setText(text);
+    if (m_mapWindow)
+        m_mapWindow->setPointCount(text);
 }
 
 QString ExportGeo::chosenColumn(const QComboBox *selector)
@@ -126,6 +175,10 @@ void ExportGeo::previewGeo()
 {
     if (!validateSelection())
         return;
+    if (const QString problem = webEngineProblem(); !problem.isEmpty()) {
+        warn(this, problem);
+        return;
+    }
     m_previewFilters = ui->widgetPairListFilters->getOutValues();
     m_mapWindow = new MapWindow(this);
     connect(m_mapWindow, &MapWindow::signalLoadFinished, this, &ExportGeo::loadFinished);
@@ -142,20 +195,19 @@ void ExportGeo::loadFinished(bool ok)
         return;
     disconnect(window, &MapWindow::signalLoadFinished, this, &ExportGeo::loadFinished);
     const WaitCursor wait;
-    const QString lat = chosenColumn(ui->comboBoxLat);
-    const QString lon = chosenColumn(ui->comboBoxLon);
-    const QString label = chosenColumn(ui->comboBoxLab);
+    const GeoPointColumns columns = chosenColumns();
     const bool show = Global::ExportGeo::radioButtonShowLabels;
     GeoMarkerScript script([window](const QString &run) { window->runScript(run); });
     GeoPoint point;
     for (const QString &filter : std::as_const(m_previewFilters)) {
-        const std::unique_ptr<GeoPointRows> rows = m_dbHelper->getGeo(m_choices.groupOutputs(filter), lat, lon, label);
-        while (rows->next(point))
+        GeoPointRows rows(*m_dbHelper, m_choices.groupOutputs(filter), columns);
+        while (rows.next(point))
             script.addMarker(point, show);
         script.fitBounds();
     }
     script.flush();
     Console::line(script.summary());
+    showPointCount(script.leftOff(), script.placed() + script.leftOff());
 }
 
 void ExportGeo::saveMap()
@@ -171,6 +223,8 @@ void ExportGeo::saveMap()
     // The image is PNG whatever the name says; a write that fails is said, not passed over.
     if (!window->saveImage(path))
         warn(window, QStringLiteral("The map image could not be saved."));
+    else
+        emit signalSaved(QStringLiteral("Map image saved to %1").arg(QDir::toNativeSeparators(path)));
 }
 
 void ExportGeo::generateSaveData()
@@ -188,11 +242,11 @@ void ExportGeo::generateSaveData()
 void ExportGeo::outputExportValues(const QString &ext)
 {
     ExportResult result;
+    qint64 rowCount = 0;
+    qint64 withoutPoint = 0;
     {
         const WaitCursor wait;
-        const QString lat = chosenColumn(ui->comboBoxLat);
-        const QString lon = chosenColumn(ui->comboBoxLon);
-        const QString label = chosenColumn(ui->comboBoxLab);
+        const GeoPointColumns columns = chosenColumns();
         GeoExporter exporter(m_savePath, ext);
         bool writing = exporter.open();
         GeoPoint point;
@@ -200,16 +254,26 @@ void ExportGeo::outputExportValues(const QString &ext)
             if (!writing)
                 break;
             const std::string name = m_choices.getMainFilterNameIndex(filter).second.toStdString();
-            const std::unique_ptr<GeoPointRows> rows = m_dbHelper->getGeo(m_choices.groupOutputs(filter), lat, lon, label);
-            while (writing && rows->next(point))
+            GeoPointRows rows(*m_dbHelper, m_choices.groupOutputs(filter), columns);
+            while (writing && rows.next(point)) {
+                ++rowCount;
+                withoutPoint += isPlaceable(point) ? 0 : 1;
                 writing = exporter.addPoint(name, point);
+            }
         }
         result = exporter.finish();
     }
-    if (!result.ok)
+    showPointCount(withoutPoint, rowCount);
+    if (!result.ok) {
         warn(this, result.message);
-    else if (const QString refused = result.refusalText(); !refused.isEmpty())
+        return;
+    }
+    if (const QString refused = result.refusalText(); !refused.isEmpty())
         warn(this, refused);
+    QString message = QStringLiteral("Map data: %1 points written to %2").arg(result.rowsWritten).arg(QDir::toNativeSeparators(m_savePath));
+    if (withoutPoint > 0)
+        message += QStringLiteral(" (%1)").arg(pointCountText(withoutPoint, rowCount));
+    emit signalSaved(message);
 }
 
 void ExportGeo::warn(QWidget *parent, const QString &text)

@@ -3,6 +3,7 @@
 
 #include "FilterChoices.h"
 #include "SaveFileChooser.h"
+#include "database/groups/GeoPoint.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -21,8 +22,9 @@ class ExportGeo;
 }
 
 /// The map export: the rows of the chosen filter groups placed by a latitude and a longitude
-/// column, optionally named by a label column, shown on the map page in a map window (saved there
-/// as PNG) or written as a table or GeoJSON file.
+/// column, or by one list column chosen for both (a pair in the chosen order, or a bounding box),
+/// optionally named by a label column, shown on the map page in a map window (saved there as PNG)
+/// or written as a table or GeoJSON file. Rows without a usable point are counted for the user.
 class ExportGeo : public QDialog
 {
     Q_OBJECT
@@ -39,6 +41,14 @@ public:
     QString exportFolder() const { return m_exportFolder; }
     /// The map window of the last preview while it is open.
     MapWindow *mapWindow() const;
+    /// The point's columns as chosen now: one list column in both selectors is read in the chosen order.
+    GeoPointColumns chosenColumns() const;
+    /// "196 of 201 rows have no usable point", or its forms for none and for no rows.
+    static QString pointCountText(qint64 withoutPoint, qint64 rows);
+
+signals:
+    /// A save has written a file; the text says what (for the main window's status bar).
+    void signalSaved(const QString &message);
 
 public slots:
     /// Refills the three column selectors and the filter choices.
@@ -57,11 +67,14 @@ public slots:
     bool validateSelection();
     /// Writes the selectors and the Show setting back to the remembered settings.
     void update_settings();
+    /// One list column in both selectors: enables the order and proposes it from the column's name.
+    void proposePointOrder();
 
 private:
     void fillColumnSelector(QComboBox *selector, const QStringList &columns, int index);
     static QString chosenColumn(const QComboBox *selector);
     void warn(QWidget *parent, const QString &text);
+    void showPointCount(qint64 withoutPoint, qint64 rows);
 
     std::unique_ptr<Ui::ExportGeo> ui;
     DBHelper *m_dbHelper;

@@ -3,6 +3,10 @@
 
 #include "ui_MapWindow.h"
 
+#include "Console.h"
+
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -21,6 +25,20 @@ MapWindow::MapWindow(QWidget *parent)
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     connect(ui->webEngineView, &QWebEngineView::loadFinished, this, &MapWindow::signalLoadFinished);
     connect(ui->pushButtonClose, &QPushButton::clicked, this, &QDialog::close);
+    connect(ui->webEngineView->page(), &QWebEnginePage::renderProcessTerminated, this, &MapWindow::pageProcessEnded);
+}
+
+void MapWindow::pageProcessEnded(int status, int exitCode)
+{
+    if (status == QWebEnginePage::NormalTerminationStatus)
+        return;
+    // The window stays, with its buttons: the user learns why the map is empty and the program goes on.
+    const QString text = QStringLiteral("The map cannot be shown: the web engine's page process ended (exit code %1).").arg(exitCode);
+    Console::line(text);
+    setPointCount(text);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 MapWindow::~MapWindow() = default;
@@ -38,6 +56,16 @@ void MapWindow::runScript(const QString &script)
 void MapWindow::evaluate(const QString &script, const std::function<void(const QVariant &)> &done)
 {
     ui->webEngineView->page()->runJavaScript(script, done);
+}
+
+void MapWindow::setPointCount(const QString &text)
+{
+    ui->labelPointCount->setText(text);
+}
+
+QString MapWindow::pointCount() const
+{
+    return ui->labelPointCount->text();
 }
 
 QWebEngineView *MapWindow::webView() const

@@ -34,6 +34,10 @@ public:
     /// Runs script text and hands its result to `done` on this thread when the page has run it.
     void evaluate(const QString &script, const std::function<void(const QVariant &)> &done);
 
+    /// Shows how many of the rows have no usable point, beside the buttons.
+    void setPointCount(const QString &text);
+    QString pointCount() const;
+
     QWebEngineView *webView() const;
     QPushButton *saveButton() const;
     /// The web view as shown now, map and points included.
@@ -46,5 +50,8 @@ signals:
     void signalLoadFinished(bool ok);
 
 private:
+    /// The page's process ended: anything but a normal end is said in the window and in a message.
+    void pageProcessEnded(int status, int exitCode);
+
     std::unique_ptr<Ui::MapWindow> ui;
 };

@@ -103,13 +103,6 @@ QByteArray errorBody(int code, const char *message)
     return "{\"errors\":[{\"code\":" + QByteArray::number(code) + ",\"message\":\"" + message + "\"}]}";
 }
 
-QByteArray streamMessage(int index)
-{
-    return "{\"created_at\":\"Wed Dec 16 10:00:00 +0000 2026\",\"id\":" + QByteArray::number(900000000000000000ULL + quint64(index))
-           + ",\"text\":\"stream message " + QByteArray::number(index)
-           + " caf\xc3\xa9 \xf0\x9f\x98\x80\",\"lang\":\"en\",\"user\":{\"id\":1001,\"screen_name\":\"alice\"}}";
-}
-
 } // namespace
 
 FakeTwitterApi::FakeTwitterApi(QObject *parent)
@@ -196,6 +189,13 @@ QPair<QString, QString> FakeTwitterApi::issuedAccessPair() const
 quint64 FakeTwitterApi::postId(quint64 userId, int index)
 {
     return 1500000000000000000ULL + userId * 100000ULL + quint64(index) * 7ULL;
+}
+
+QByteArray FakeTwitterApi::streamMessage(int index)
+{
+    return "{\"created_at\":\"Wed Dec 16 10:00:00 +0000 2026\",\"id\":" + QByteArray::number(900000000000000000ULL + quint64(index))
+           + ",\"text\":\"stream message " + QByteArray::number(index)
+           + " caf\xc3\xa9 \xf0\x9f\x98\x80\",\"lang\":\"en\",\"user\":{\"id\":1001,\"screen_name\":\"alice\"}}";
 }
 
 QByteArray FakeTwitterApi::postJson(const QString &screenName, quint64 userId, int index)

@@ -86,6 +86,8 @@ public:
 
     /// The post JSON the server sends for `index` (1 = oldest) of an account, as sent.
     static QByteArray postJson(const QString &screenName, quint64 userId, int index);
+    /// Stream message `index` (1 = first), without its CR LF.
+    static QByteArray streamMessage(int index);
     /// The id of post `index` of an account.
     static quint64 postId(quint64 userId, int index);
 

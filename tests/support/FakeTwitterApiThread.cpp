@@ -3,13 +3,13 @@
 
 #include <QMetaObject>
 
-FakeTwitterApiThread::FakeTwitterApiThread()
+FakeTwitterApiThread::FakeTwitterApiThread(quint16 port)
     : m_api(new FakeTwitterApi)
 {
     m_thread.setObjectName(QStringLiteral("FakeTwitterApi"));
     m_api->moveToThread(&m_thread);
     m_thread.start();
-    QMetaObject::invokeMethod(m_api, [this] { m_listening = m_api->listen(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(m_api, [this, port] { m_listening = m_api->listen(port); }, Qt::BlockingQueuedConnection);
 }
 
 FakeTwitterApiThread::~FakeTwitterApiThread()

@@ -10,7 +10,8 @@
 class FakeTwitterApiThread
 {
 public:
-    FakeTwitterApiThread();
+    /// Listens on `port` (0: any free port).
+    explicit FakeTwitterApiThread(quint16 port = 0);
     ~FakeTwitterApiThread();
 
     /// The server; its configuration methods may be called from the test's thread.

@@ -4,6 +4,7 @@
 #include "PlatformLineEnd.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 BatchFileWriter::BatchFileWriter(QString folder)
@@ -29,20 +30,30 @@ int BatchFileWriter::highestBatchNumber(const QString &folder)
     return highest;
 }
 
-bool BatchFileWriter::open(int number)
+bool BatchFileWriter::canWriteIn(const QString &folder, QString *error)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        *error = QStringLiteral("The folder %1 does not exist").arg(folder);
+    else if (!info.isWritable())
+        *error = QStringLiteral("The folder %1 is not writable").arg(folder);
+    else
+        return true;
+    return false;
+}
+
+void BatchFileWriter::begin(int number)
 {
     close();
+    m_number = number;
     m_file.setFileName(batchPath(m_folder, number));
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return true;
-    m_error = m_file.errorString();
-    return false;
 }
 
 void BatchFileWriter::close()
 {
     if (m_file.isOpen())
         m_file.close();
+    m_number = 0;
 }
 
 bool BatchFileWriter::write(QByteArray record)
@@ -53,8 +64,14 @@ bool BatchFileWriter::write(QByteArray record)
     record.truncate(int(end));
     record.append(kPlatformLineEnd.data(), int(kPlatformLineEnd.size()));
     if (!m_file.isOpen()) {
-        m_error = QStringLiteral("The batch file %1 is not open").arg(m_file.fileName());
-        return false;
+        if (m_number == 0) {
+            m_error = QStringLiteral("No batch file is open");
+            return false;
+        }
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            m_error = QStringLiteral("The batch file %1 cannot be created: %2").arg(m_file.fileName(), m_file.errorString());
+            return false;
+        }
     }
     if (m_file.write(record) == record.size())
         return true;

@@ -77,6 +77,7 @@ void StreamConnection::finish()
 {
     if (m_ended)
         return;
+    QString reason;
     if (!m_closedHere) {
         if (!m_statusChecked && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
             checkStatus();
@@ -84,13 +85,20 @@ void StreamConnection::finish()
             // No response at all: refused, unreachable, failed handshake.
             m_listener->on_error(m_reply->errorString());
         } else if (m_reply->error() != QNetworkReply::NoError) {
-            // A stream that was running broke off; the collection's inactivity timer takes over.
-            Console::line(QStringLiteral("The stream ended: %1").arg(m_reply->errorString()));
+            reason = m_reply->errorString();
+        } else {
+            reason = QStringLiteral("The server closed the stream");
         }
         if (!m_closedHere)
             readAvailable();
+        if (!reason.isEmpty())
+            Console::line(QStringLiteral("The stream ended: %1").arg(reason));
     }
     m_ended = true;
+    // The manager goes with the reply, so no socket of this connection stays open or half-closed.
     m_reply->deleteLater();
-    emit signalEnded();
+    m_manager->deleteLater();
+    m_reply = nullptr;
+    m_manager = nullptr;
+    emit signalEnded(reason);
 }

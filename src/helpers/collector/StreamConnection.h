@@ -25,7 +25,10 @@ public:
     void close();
 
 signals:
-    void signalEnded();
+    /// The connection is over; `reason` says why when the server ended a running stream (a broken
+    /// connection's error, or that the server closed it), empty otherwise (closed here, or a failure
+    /// already handed to the listener's on_error).
+    void signalEnded(const QString &reason);
 
 private:
     void readAvailable();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "collector/ReconnectBackoff.h"
 #include "collector/TwitterApiSettings.h"
 
 #include <QDateTime>
@@ -46,4 +47,6 @@ struct TweetCollectorInputs {
     int tabIndex = 0;
     /// The hosts to use (the consumer fields of these settings are not read).
     TwitterApiSettings api;
+    /// The waits before a live stream that ended or failed is opened again.
+    ReconnectBackoff::Times backoff;
 };

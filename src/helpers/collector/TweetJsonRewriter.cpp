@@ -3,6 +3,8 @@
 
 #include "HexDigit.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char HexDigits[] = "0123456789abcdef";
@@ -138,6 +140,41 @@ bool rewriteString(std::string_view in, size_t &pos, std::string &out, std::stri
     return false;
 }
 
+// The value of a string's raw text between its quotes (known to be well formed): escapes read, and an
+// escape beyond ASCII, never part of an id, as U+FFFD. So "id_str": "\u0031\/2" gives the id 1/2
+// whichever way the service spelled it.
+std::string stringValue(std::string_view raw)
+{
+    std::string value;
+    for (size_t pos = 0; pos < raw.size(); ++pos) {
+        if (raw[pos] != '\\' || pos + 1 >= raw.size()) {
+            value.push_back(raw[pos]);
+            continue;
+        }
+        const char e = raw[++pos];
+        switch (e) {
+        case 'b': value.push_back('\b'); break;
+        case 'f': value.push_back('\f'); break;
+        case 'n': value.push_back('\n'); break;
+        case 'r': value.push_back('\r'); break;
+        case 't': value.push_back('\t'); break;
+        case 'u': {
+            unsigned unit = 0;
+            for (size_t k = pos + 1; k < pos + 5 && k < raw.size(); ++k)
+                unit = (unit << 4) | unsigned(std::max(0, hexDigitValue(raw[k])));
+            pos += 4;
+            if (unit < 0x80)
+                value.push_back(char(unit));
+            else
+                value.append("\xEF\xBF\xBD");
+            break;
+        }
+        default: value.push_back(e); break; // \" \\ \/
+        }
+    }
+    return value;
+}
+
 bool isDelimiter(char c)
 {
     return isSpace(c) || c == ',' || c == ':' || c == ']' || c == '}' || c == '[' || c == '{' || c == '"';
@@ -231,7 +268,7 @@ bool TweetJsonRewriter::rewriteValue(std::string_view in, size_t &pos, Record &r
                 if (next < in.size() && in[next] == ':')
                     topKey = raw;
                 else if (topKey == "id_str")
-                    idFromText = std::string(raw);
+                    idFromText = stringValue(raw);
             }
             continue;
         }

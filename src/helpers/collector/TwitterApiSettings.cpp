@@ -18,8 +18,12 @@ QUrl asFolder(const QString &text)
 
 TwitterApiSettings TwitterApiSettings::fromSettings()
 {
+    return fromSettings(QSettings());
+}
+
+TwitterApiSettings TwitterApiSettings::fromSettings(const QSettings &stored)
+{
     TwitterApiSettings settings;
-    const QSettings stored;
     settings.consumerKey = stored.value(consumerKeyKey()).toString().trimmed();
     settings.consumerSecret = stored.value(consumerSecretKey()).toString().trimmed();
     settings.apiBase = asFolder(stored.value(QStringLiteral("Twitter/api_base"), settings.apiBase.toString()).toString());

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+class QSettings;
+
 /// Where the collector finds the Twitter API and who it is: the application's consumer key and
 /// secret and the two API bases, read from the application's settings (QSettings). The program
 /// carries no consumer credentials of its own; the bases default to the public hosts of version 1.1
@@ -20,6 +22,8 @@ struct TwitterApiSettings {
 
     /// The values of the application's settings, defaults where a key is absent.
     static TwitterApiSettings fromSettings();
+    /// The values of `stored`, defaults where a key is absent.
+    static TwitterApiSettings fromSettings(const QSettings &stored);
     /// The settings keys, for messages that tell the user where to put the consumer credentials.
     static QString consumerKeyKey();
     static QString consumerSecretKey();

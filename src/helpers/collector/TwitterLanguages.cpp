@@ -23,7 +23,8 @@ QList<Entry> read(const QString &path)
         Console::line(QStringLiteral("The language list %1 cannot be read: %2").arg(path, file.errorString()));
     }
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.first < b.first; });
-    entries.append({QStringLiteral("All"), QString()});
+    // "All" (no language restriction) leads, where it is found without scrolling.
+    entries.prepend({QStringLiteral("All"), QString()});
     return entries;
 }
 

@@ -6,8 +6,8 @@
 #include <QString>
 
 /// The language list of the collector: the entries of twitter_languages.json (a JSON object of
-/// language names and comma-separated language codes), sorted by name in character-code order,
-/// then "All" with no codes (a null text).
+/// language names and comma-separated language codes): first "All" with no codes (a null text),
+/// then the entries sorted by name in character-code order.
 namespace TwitterLanguages {
 
 using Entry = QPair<QString, QString>;

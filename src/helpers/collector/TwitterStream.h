@@ -35,8 +35,8 @@ public:
 
 signals:
     /// The connection is over: closed by either side, refused or failed. Emitted once, from the
-    /// stream's thread.
-    void signalEnded();
+    /// stream's thread; `reason` as StreamConnection::signalEnded gives it.
+    void signalEnded(const QString &reason);
 
 private:
     void open(const QByteArray &method, const QUrl &url, const QueryItems &query, const QueryItems &form);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 namespace {
 
@@ -46,8 +47,11 @@ WorkThreadTweetCollector::WorkThreadTweetCollector(TweetCollectorInputs inputs, 
     , m_batch(m_inputs.path)
     , m_batchId(m_inputs.batch_id)
     , m_hitCount(m_inputs.start_count)
+    , m_backoff(m_inputs.backoff)
 {
     connect(this, &QThread::finished, this, &WorkThreadTweetCollector::threadOver);
+    m_reconnectTimer.setSingleShot(true);
+    connect(&m_reconnectTimer, &QTimer::timeout, this, &WorkThreadTweetCollector::reconnect);
     m_flushTimer.setSingleShot(true);
     m_flushTimer.setInterval(0);
     connect(&m_flushTimer, &QTimer::timeout, this, &WorkThreadTweetCollector::flushBatch);
@@ -63,12 +67,13 @@ WorkThreadTweetCollector::~WorkThreadTweetCollector()
 
 void WorkThreadTweetCollector::run()
 {
-    if (!m_batch.open(m_batchId.load())) {
+    QString folderError;
+    if (!BatchFileWriter::canWriteIn(m_inputs.path, &folderError)) {
         // Nothing could be stored: say so rather than count records that are lost.
-        reportError(QStringLiteral("The batch file %1 cannot be created: %2")
-                        .arg(BatchFileWriter::batchPath(m_inputs.path, m_batchId.load()), m_batch.errorString()));
+        reportError(folderError);
         return;
     }
+    m_batch.begin(m_batchId.load());
     m_hitCount = m_inputs.start_count;
     m_finished = false;
     m_rest = std::make_unique<TwitterRestClient>(m_inputs.api, m_signer);
@@ -111,7 +116,8 @@ bool WorkThreadTweetCollector::openStream()
         m_listener = std::make_unique<MyListener>();
     }
     connect(m_listener.get(), &MyListener::signalHit, this, &WorkThreadTweetCollector::reportHit, Qt::QueuedConnection);
-    connect(m_listener.get(), &MyListener::signalError, this, &WorkThreadTweetCollector::reportError, Qt::QueuedConnection);
+    // A stream's failure is handled with its end (streamOver), which follows it in the same queue.
+    connect(m_listener.get(), &MyListener::signalError, this, &WorkThreadTweetCollector::streamFailed, Qt::QueuedConnection);
 
     QueryItems parameters;
     if (m_inputs.languages)
@@ -135,18 +141,38 @@ bool WorkThreadTweetCollector::openStream()
         }
     }
 
+    m_streamParameters = parameters;
     std::lock_guard<std::mutex> lock(m_lock);
+    return connectStreamLocked();
+}
+
+bool WorkThreadTweetCollector::connectStreamLocked()
+{
     if (stopped())
         return false;
+    m_stream.reset();
     m_stream = std::make_unique<TwitterStream>(m_signer, m_listener.get());
     m_stream->moveToThread(thread());
     connect(m_stream.get(), &TwitterStream::signalEnded, this, &WorkThreadTweetCollector::streamOver, Qt::QueuedConnection);
     m_streamOver = false;
     if (m_inputs.collectSample)
-        m_stream->get(m_inputs.api.sampleStreamUrl(), parameters);
+        m_stream->get(m_inputs.api.sampleStreamUrl(), m_streamParameters);
     else
-        m_stream->post(m_inputs.api.filterStreamUrl(), parameters);
+        m_stream->post(m_inputs.api.filterStreamUrl(), m_streamParameters);
     return true;
+}
+
+void WorkThreadTweetCollector::streamFailed(const QString &status)
+{
+    m_failure = status;
+}
+
+void WorkThreadTweetCollector::reconnect()
+{
+    if (stopped() || m_finished)
+        return;
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_reconnected = connectStreamLocked();
 }
 
 std::optional<QStringList> WorkThreadTweetCollector::twitterValuesToIDs(const QStringList &values)
@@ -228,6 +254,12 @@ void WorkThreadTweetCollector::reportHit(const QByteArray &message)
 {
     if (m_finished || stopped())
         return;
+    if (m_backoff.attempts() > 0)
+        m_backoff.reset(); // records come: the next failure waits from the start again
+    if (m_reconnected) {
+        m_reconnected = false;
+        emit signalStreamResumed();
+    }
     if (m_inputs.endTime && QDateTime::currentDateTime() > *m_inputs.endTime) {
         endStream();
         reportFinished();
@@ -269,11 +301,9 @@ void WorkThreadTweetCollector::reportFinished()
 
 void WorkThreadTweetCollector::changeBatch()
 {
-    m_batch.close();
     const int next = m_batchId.load() + 1;
     m_batchId = next;
-    if (!m_batch.open(next))
-        Console::line(QStringLiteral("Error on_data: ") + m_batch.errorString());
+    m_batch.begin(next); // its file comes with its first record
 }
 
 void WorkThreadTweetCollector::stopListener()
@@ -296,13 +326,30 @@ void WorkThreadTweetCollector::endStream()
         m_stream->close();
 }
 
-void WorkThreadTweetCollector::streamOver()
+void WorkThreadTweetCollector::streamOver(const QString &reason)
 {
     m_streamOver = true;
-    m_batch.close();
-    if (!stopped() && !m_finished)
-        emit signalStreamEnded();
-    deleteIfDone();
+    const QString why = m_failure.isEmpty() ? reason : m_failure;
+    m_failure.clear();
+    m_reconnected = false;
+    if (stopped() || m_finished) {
+        m_batch.close();
+        deleteIfDone();
+        return;
+    }
+    flushBatch();
+    if (why == QLatin1String("401")) {
+        // The token or the consumer was refused: opening again cannot help, the user must act.
+        reportError(why);
+        deleteIfDone();
+        return;
+    }
+    emit signalStreamEnded(why);
+    const ReconnectBackoff::Milliseconds wait = m_backoff.next(ReconnectBackoff::failureOf(why));
+    Console::line(QStringLiteral("The stream ended (%1); opening it again in %2 ms, attempt %3")
+                      .arg(why).arg(wait.count()).arg(m_backoff.attempts()));
+    emit signalReconnecting(m_backoff.attempts(), qint64(wait.count()));
+    m_reconnectTimer.start(int(std::min<qint64>(wait.count(), std::numeric_limits<int>::max())));
 }
 
 void WorkThreadTweetCollector::flushBatch()

@@ -3,6 +3,7 @@
 
 #include "collector/BatchFileWriter.h"
 #include "collector/OAuth1Signer.h"
+#include "collector/ReconnectBackoff.h"
 #include "collector/TweetCollectorInputs.h"
 
 #include <QByteArray>
@@ -28,6 +29,10 @@ class TwitterStream;
 /// and each message comes back, queued, to reportHit on the thread this object lives on (the GUI
 /// thread in the program). History collection: run() walks the accounts' timelines page by page
 /// and calls reportHit on the worker's thread.
+///
+/// A live stream that ends or fails is said at once (signalStreamEnded) and opened again after a
+/// wait (ReconnectBackoff: signalReconnecting for each attempt, signalStreamResumed when records
+/// come again); a refused token (401) is not retried but reported as an error.
 ///
 /// A run ends by its own rules (end time, maximum, end of the walk: signalFinished), on an error
 /// (signalError) or when stopped (stopListener: nothing more is written or signalled). The object
@@ -72,8 +77,13 @@ signals:
     void signalFinished(bool finished);
     /// True when the wait for the start time begins, false when it is over.
     void signalSleepStatus(bool waiting);
-    /// The live stream's connection is over (not signalled after a stop).
-    void signalStreamEnded();
+    /// The live stream's connection is over, for `reason` (an HTTP status, a network error's text);
+    /// not signalled after a stop, an end by the run's own rules or a refused token.
+    void signalStreamEnded(const QString &reason);
+    /// The stream is opened again in `delayMs` milliseconds: attempt `attempt` since records last came.
+    void signalReconnecting(int attempt, qint64 delayMs);
+    /// Records come again after a reconnection.
+    void signalStreamResumed();
 
 protected:
     void run() override;
@@ -82,12 +92,18 @@ private:
     bool waitForStart();
     /// Opens the stream; false when it was not opened (stopped, or a failed lookup).
     bool openStream();
+    /// Makes and opens a new stream with the run's parameters; m_lock is held. False once stopped.
+    bool connectStreamLocked();
+    /// The stream's failure (an HTTP status or an error's text), handed on by the listener.
+    void streamFailed(const QString &status);
+    /// The reconnection wait is over: a new stream.
+    void reconnect();
     std::optional<QStringList> twitterValuesToIDs(const QStringList &values);
     std::optional<QStringList> twitterValuesToScreenNames(const QStringList &values);
     std::optional<QStringList> resolveAccounts(const QStringList &values, bool toIds);
     void get_all_tweets();
     void endStream();
-    void streamOver();
+    void streamOver(const QString &reason);
     void flushBatch();
     void threadOver();
     void deleteIfDone();
@@ -109,6 +125,11 @@ private:
     std::unique_ptr<MyListener> m_listener;
     std::unique_ptr<TwitterStream> m_stream;
     std::unique_ptr<TwitterRestClient> m_rest; // made and used on the worker's thread
+    QueryItems m_streamParameters;
+    ReconnectBackoff m_backoff;
+    QTimer m_reconnectTimer;
+    QString m_failure;          // the current stream's failure, until its end is handled
+    bool m_reconnected = false; // opened again, no record yet
     std::atomic<bool> m_streamOver{true};
     bool m_threadOver = false;
     bool m_deleteWhenDone = false;

@@ -3,7 +3,11 @@
 
 #include "CellValue.h"
 
+#include <QString>
+
 #include <optional>
+
+class ListCellDecoder;
 
 /// One point of a filter group for the map export: the latitude, longitude and label cells as
 /// stored (the label is the empty text when no label column is chosen or its cell is NULL), and
@@ -25,3 +29,31 @@ std::optional<double> geoCoordinate(const CellValue &cell, double limit);
 
 /// True when both coordinates of the point are numbers in range, so that a map can place it.
 bool isPlaceable(const GeoPoint &point);
+
+/// How a row's point is stored: a latitude and a longitude column, or one list cell holding a pair
+/// ([lon, lat] as GeoJSON and the API's "coordinates" write it, [lat, lon] as "geo" writes it) or a
+/// polygon (a bounding box, placed at its centre).
+enum class GeoPointForm { Columns, LonLat, LatLon, Polygon };
+
+/// The columns of the map export: the latitude and longitude columns (one and the same list column
+/// for the list forms) and the label column (empty: none).
+struct GeoPointColumns {
+    QString lat;
+    QString lon;
+    QString label;
+    GeoPointForm form = GeoPointForm::Columns;
+
+    /// The one list column of the list forms.
+    const QString &pointColumn() const { return lat; }
+};
+
+/// The list form a column's name suggests: a bounding box or polygon its centre, "geo" (a name part
+/// of its own) [lat, lon], anything else [lon, lat].
+GeoPointForm proposedListForm(const QString &column);
+
+/// The latitude and longitude of a list cell read in `form` (not Columns): a pair of numbers (a third
+/// item, the altitude, is allowed), or for Polygon a ring or polygon of [lon, lat] pairs, whose
+/// bounding box's centre is taken (across the 180th meridian when the box is narrower that way).
+/// Numbers stored as text count; limits are not checked here. False for anything else, the empty
+/// text and NULL included.
+bool listPoint(const CellValue &cell, GeoPointForm form, ListCellDecoder &decoder, double &lat, double &lon);
