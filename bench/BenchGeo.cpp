@@ -48,7 +48,7 @@ int geoCommand(const BenchArgs &args)
     qint64 points = 0;
     if (exporter.open()) {
         const std::unique_ptr<GeoPointRows> rows =
-            helper.getGeo({[&factory] { factory.output_results(); }}, lat, lon, args.option(QStringLiteral("label")));
+            helper.getGeo({factory.panelOutput()}, lat, lon, args.option(QStringLiteral("label")));
         GeoPoint point;
         while (rows->next(point) && exporter.addPoint(name, point))
             ++points;

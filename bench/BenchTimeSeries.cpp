@@ -53,7 +53,7 @@ int timeseriesCommand(const BenchArgs &args)
     factory.populate_filter_table(empty.regexSearchPatterns(), empty.regexSearchType(), QStringLiteral("OR"), false);
     std::printf("search_seconds=%.4f\n", secondsSince(timer));
 
-    const std::vector<PanelOutput> group{[&factory] { factory.output_results(); }};
+    const std::vector<PanelOutput> group{factory.panelOutput()};
     const auto formRows = [&] {
         qint64 rows = 0;
         FilterGroupRows formed(*helper, group, {column});

@@ -119,6 +119,7 @@ private slots:
         search(2, 2, "z");
         QCOMPARE(m_toolBox->itemText(1), QStringLiteral("SubFilter: FilterName [tb]  "));
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(filteredKeys(), (QList<int>{1, 3, 4, 5}));
         QCOMPARE(label("labelFilteredHits"), QStringLiteral("4"));
         QCOMPARE(label("labelFilteredTotalHits"), QStringLiteral("4"));
@@ -132,6 +133,7 @@ private slots:
         QCOMPARE(m_toolBox->itemText(0), QStringLiteral("Filter: FilterName [tb]  "));
         QCOMPARE(panel(0)->filterType(), QStringLiteral("Filter"));
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(filteredKeys(), (QList<int>{1, 3, 4, 5}));
     }
 
@@ -144,12 +146,14 @@ private slots:
         m_window->addToolBoxFilter("SubFilter");
         search(2, 2, "z");
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(filteredKeys(), QList<int>{5});
         m_toolBox->setCurrentIndex(1);
         m_window->removeToolBoxFilter();
         QCOMPARE(panel(1)->filterType(), QStringLiteral("Filter"));
         QVERIFY(m_toolBox->itemText(1).startsWith(QStringLiteral("Filter: ")));
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(filteredKeys(), (QList<int>{1, 2, 3, 4, 5}));
     }
 
@@ -179,6 +183,7 @@ private slots:
         QCOMPARE(m_toolBox->count(), 0);
         QVERIFY(!m_window->findChild<QPushButton *>("pushButtonAddSubFilter")->isEnabled());
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(label("labelFilteredHits"), QStringLiteral("0"));
     }
 
@@ -203,6 +208,7 @@ private slots:
         loadCsv(text);
         search(0, 0, "x");
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(label("labelFilteredPercent"), percent);
     }
 
@@ -224,6 +230,7 @@ private slots:
         QVERIFY(m_window->addToolBoxFilter("SubFilter"));
         search(1, 1, "en");
         m_window->filterData();
+        m_window->waitForJob();
         QSqlQuery q = m_window->dbHelper()->executeQuery(
             QStringLiteral("SELECT \"lang\", \"entities_hashtags_text\" FROM \"filtered\""));
         QVERIFY(q.next());
@@ -238,6 +245,7 @@ private slots:
         search(0, 0, "see");
         m_window->findChild<QCheckBox *>("checkBoxURLs")->setChecked(true);
         m_window->filterData();
+        m_window->waitForJob();
         QSqlQuery f = m_window->dbHelper()->executeQuery(QStringLiteral("SELECT \"full_text\" FROM \"filtered\""));
         QVERIFY(f.next());
         QCOMPARE(f.value(0).toString(), QStringLiteral("see  #tag"));

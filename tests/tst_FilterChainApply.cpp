@@ -62,7 +62,7 @@ private:
         }
         FilterFactory *f = factory.get();
         m_factories.push_back(std::move(factory));
-        return FilterChainStep{opens, [f] { f->output_results(); }};
+        return FilterChainStep{opens, f->panelOutput()};
     }
 
     QList<int> keys(QSqlQuery query)
@@ -145,9 +145,9 @@ private slots:
         verifyFilteredRowsAreAsLoaded();
 
         // An export's rows of the first group, through the same rule.
-        std::vector<PanelOutput> group{steps.first().outputResults};
+        std::vector<PanelOutput> group{steps.first().output};
         for (int i = 1; i < steps.size() && !steps.at(i).opensGroup; ++i)
-            group.push_back(steps.at(i).outputResults);
+            group.push_back(steps.at(i).output);
         FilterGroupRows rows(*m_work->db(), group, {QStringLiteral("key"), QStringLiteral("hashtags")});
         QList<int> rowKeys;
         for (CellRow row; rows.next(row);)

@@ -4,6 +4,7 @@
 #include "ui_ExportData.h"
 
 #include "database/DBHelper.h"
+#include "database/JobRunner.h"
 #include "exports/DataExporter.h"
 #include "FileIOGUI.h"
 #include "WidgetPairList.h"
@@ -12,7 +13,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSqlDatabase>
+
+#include <atomic>
 
 namespace {
 
@@ -71,9 +76,36 @@ void ExportData::generateSaveData()
 
 void ExportData::outputExportValues(const QString &ext)
 {
-    const DataExporter exporter(m_dbHelper->database(), m_dbHelper->filteredTable());
-    const DataExporter::Result result =
-        exporter.exportFile(ui->widgetPairList->getOutValues(), m_savePath, DataExporter::formatFor(ext));
+    const QStringList columns = ui->widgetPairList->getOutValues();
+    const QString path = m_savePath;
+    const QString table = m_dbHelper->filteredTable();
+    const DataExporter::Format format = DataExporter::formatFor(ext);
+    if (!m_jobs) {
+        showResult(DataExporter(m_dbHelper->database(), table).exportFile(columns, path, format));
+        return;
+    }
+    const qint64 rows = m_dbHelper->filteredRowsTotal();
+    auto result = std::make_shared<ExportResult>();
+    QPointer<ExportData> dialog(this);
+    const bool started = m_jobs->start(
+        QStringLiteral("Exporting data..."),
+        [columns, path, table, format, rows, result](JobContext &context) {
+            context.setTotal(rows);
+            DataExporter exporter(QSqlDatabase::database(context.connection(), false), table);
+            exporter.setStopFlag(context.stopFlag());
+            exporter.setRowCounter(&context.doneCounter());
+            *result = exporter.exportFile(columns, path, format);
+        },
+        [dialog, result](bool) {
+            if (dialog && !result->cancelled)
+                dialog->showResult(*result);
+        });
+    if (!started)
+        warn(QStringLiteral("Another task is running: wait for it to end or cancel it, then save again."));
+}
+
+void ExportData::showResult(const ExportResult &result)
+{
     if (!result.ok)
         warn(result.message);
     else if (const QString refused = result.refusalText(); !refused.isEmpty())

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class SqliteRowCursor;
@@ -33,6 +34,12 @@ public:
     /// The format of an extension, compared case-sensitively: unknown ones give `Rows`.
     static Format formatFor(const QString &extension);
 
+    /// Ends the export at the next row once `stop` is raised: no file is written and a file
+    /// already at the path stays as it was (the result says `cancelled`).
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
+    /// Counts the rows written into `rows` as the export goes, for another thread's progress.
+    void setRowCounter(std::atomic<qint64> *rows) { m_rowCounter = rows; }
+
     /// Writes `columns`, in this order, to `path` in the format of the path's extension.
     Result exportFile(const QStringList &columns, const QString &path) const;
     /// Writes `columns`, in this order, to `path` in `format`.
@@ -44,6 +51,11 @@ private:
     Result writeTextFile(const QStringList &columns, const QString &path, Format format) const;
     Result writeTable(const QStringList &columns, const QString &path, TableFileWriter::Format format) const;
 
+    /// True when the export must end; also counts `rows` written so far.
+    bool stopAt(qint64 rows) const;
+
     QSqlDatabase m_db;
     QString m_table;
+    const std::atomic<bool> *m_stop = nullptr;
+    std::atomic<qint64> *m_rowCounter = nullptr;
 };
