@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -631,7 +632,8 @@ void MainWindow::filterData()
                 ui->statusBar->showMessage(QStringLiteral("Filters not applied: the filtered data is unchanged"));
                 return;
             }
-            m_filteredDataRowsTotal = m_dBHelper->getTotalFilteredRows();
+            m_dBHelper->setFilteredRowsTotal(**total);
+            m_filteredDataRowsTotal = **total;
             ui->labelFilteredHits->setText(QString::number(m_filteredDataRowsTotal));
             ui->labelFilteredTotalHits->setText(QString::number(m_filteredDataRowsTotal));
             showFilteredPercentage();

@@ -132,6 +132,8 @@ public:
     qint64 inputRowsTotal() const { return m_inputRowsTotal.load(); }
     void setInputRowsTotal(qint64 total) { m_inputRowsTotal.store(total); }
     qint64 filteredRowsTotal() const { return m_filteredRowsTotal; }
+    /// Takes over a filtered total that a job counted on its own connection.
+    void setFilteredRowsTotal(qint64 total) { m_filteredRowsTotal = total; }
 
     void clearTempResults();
     /// Empties `filtered`, resets its paging and total, returns 0.

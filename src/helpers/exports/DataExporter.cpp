@@ -163,14 +163,14 @@ DataExporter::Result DataExporter::writeTextFile(const QStringList &columns, con
     Result result;
     std::unique_ptr<SqliteRowCursor> cursor = readRows(columns);
     bool written = false;
-    const auto stopAt = [this](qint64 rows) { return this->stopAt(rows); };
+    const auto stopped = [this](qint64 rows) { return stopAt(rows); };
     switch (format) {
-    case Format::Text: written = writeLines(file, *cursor, &columns, appendTextLine, result.rowsWritten, stopAt); break;
-    case Format::Jsonl: written = writeLines(file, *cursor, nullptr, appendJsonLine, result.rowsWritten, stopAt); break;
-    default: written = writeLines(file, *cursor, nullptr, appendTextLine, result.rowsWritten, stopAt); break;
+    case Format::Text: written = writeLines(file, *cursor, &columns, appendTextLine, result.rowsWritten, stopped); break;
+    case Format::Jsonl: written = writeLines(file, *cursor, nullptr, appendJsonLine, result.rowsWritten, stopped); break;
+    default: written = writeLines(file, *cursor, nullptr, appendTextLine, result.rowsWritten, stopped); break;
     }
     reportReadEnd(*cursor);
-    if (stopAt(result.rowsWritten)) {
+    if (stopped(result.rowsWritten)) {
         // The rows went to a file beside the target; it goes, and the target stays as it was.
         file.cancelWriting();
         return Result::cancelledExport();

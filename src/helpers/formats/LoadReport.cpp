@@ -101,5 +101,5 @@ QString LoadReport::stoppedText() const
 {
     return QStringLiteral("Load stopped: %1 rows loaded; %2 and the files after it were not read completely.")
         .arg(m_storedRows)
-        .arg(m_stoppedAt);
+        .arg(QFileInfo(m_stoppedAt).fileName());
 }

@@ -20,7 +20,7 @@ public:
         : m_db(stop ? db : nullptr)
     {
         if (m_db)
-            sqlite3_progress_handler(m_db, 4096, &StopInterrupt::raised, const_cast<std::atomic<bool> *>(stop));
+            sqlite3_progress_handler(m_db, 4096, &StopInterrupt::interrupts, const_cast<std::atomic<bool> *>(stop));
     }
     ~StopInterrupt()
     {
@@ -31,7 +31,7 @@ public:
     StopInterrupt &operator=(const StopInterrupt &) = delete;
 
 private:
-    static int raised(void *flag) { return static_cast<std::atomic<bool> *>(flag)->load(std::memory_order_relaxed) ? 1 : 0; }
+    static int interrupts(void *flag) { return static_cast<std::atomic<bool> *>(flag)->load(std::memory_order_relaxed) ? 1 : 0; }
 
     sqlite3 *m_db;
 };
