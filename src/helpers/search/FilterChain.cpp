@@ -97,8 +97,11 @@ std::optional<qint64> FilterChain::apply(const QList<FilterChainStep> &steps, co
                     && !raised(stop);
         }
         if (!whole || !m_dBHelper->executeQuery(QStringLiteral("RELEASE %1").arg(savepoint), {}, connection).isActive()) {
-            m_dBHelper->executeQuery(QStringLiteral("ROLLBACK TO %1").arg(savepoint), {}, connection);
-            m_dBHelper->executeQuery(QStringLiteral("RELEASE %1").arg(savepoint), {}, connection);
+            // An interrupted write has already been rolled back whole by SQLite, savepoint and all.
+            if (sqlite3_get_autocommit(SqlConnection::handle(db)) == 0) {
+                m_dBHelper->executeQuery(QStringLiteral("ROLLBACK TO %1").arg(savepoint), {}, connection);
+                m_dBHelper->executeQuery(QStringLiteral("RELEASE %1").arg(savepoint), {}, connection);
+            }
             return std::nullopt;
         }
     }

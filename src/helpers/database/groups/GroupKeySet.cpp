@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/groups/GroupKeySet.h"
 
-#include "database/SqlConnection.h"
-
 #include <QStringList>
 
 GroupKeySet::GroupKeySet(const std::vector<Group> &groups)
 {
-    const QString key = SqlConnection::quote(QStringLiteral("key"));
     QStringList united;
     for (const Group &group : groups) {
         if (group.empty())
@@ -21,13 +18,14 @@ GroupKeySet::GroupKeySet(const std::vector<Group> &groups)
                 break;
             }
             // INTERSECT works on distinct keys: a panel that names a key twice still counts once.
-            members << QStringLiteral("SELECT %1 FROM (%2)").arg(key, panel.keySelect);
+            // The one column is taken whatever its name.
+            members << QStringLiteral("SELECT * FROM (%1)").arg(panel.keySelect);
             values += panel.values;
         }
         if (keepsNothing)
             continue;
         // Compound operators bind left to right at one level, so each group is a subquery of its own.
-        united << QStringLiteral("SELECT %1 FROM (%2)").arg(key, members.join(QStringLiteral(" INTERSECT ")));
+        united << QStringLiteral("SELECT * FROM (%1)").arg(members.join(QStringLiteral(" INTERSECT ")));
         m_values += values;
     }
     if (!united.isEmpty())
