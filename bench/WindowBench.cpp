@@ -126,16 +126,22 @@ int main(int argc, char *argv[])
 
     // The probe: the largest gap between two turns of a 10 ms timer on the window's thread.
     qint64 longestGapNs = 0;
+    qint64 stepGapNs = 0; // the largest gap of the current step
     QElapsedTimer gap;
     gap.start();
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         longestGapNs = qMax(longestGapNs, gap.nsecsElapsed() - 10000000);
+        stepGapNs = qMax(stepGapNs, gap.nsecsElapsed() - 10000000);
         gap.restart();
     });
     probe.start(10);
     auto *stop = window.findChild<QPushButton *>(QStringLiteral("pushButtonStop"));
     qint64 stopNs = 0;
+    const auto stepStall = [&](const char *name) {
+        std::printf("%s_stall_ms=%lld\n", name, static_cast<long long>(stepGapNs / 1000000));
+        stepGapNs = 0;
+    };
     const auto pressStop = [&](const std::function<bool()> &ended) {
         QElapsedTimer timer;
         timer.start();
@@ -149,6 +155,7 @@ int main(int argc, char *argv[])
     waitUntil([&] { return window.dbHelper()->inputRowsTotal() > records / 5 || !window.isLoading(); });
     pressStop([&] { return !window.isLoading(); });
     waitUntil([] { return true; });
+    stepStall("stopped_load");
 
     // The full load.
     QElapsedTimer step;
@@ -156,6 +163,7 @@ int main(int argc, char *argv[])
     window.resetAll();
     waitUntil([&] { return !window.isLoading(); });
     std::printf("load_seconds=%.4f rows=%lld\n", seconds(step), static_cast<long long>(window.dbHelper()->getTotalInputRows()));
+    stepStall("load");
 
     // A search stopped by Stop, then the search itself.
     TextSearchFilterWidget *widget = searchWidget(window, QStringLiteral("full_text"));
@@ -163,7 +171,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "no text panel on full_text\n");
         return 1;
     }
-    widget->findChild<QLineEdit *>(QStringLiteral("lineEditSearch"))->setText(QStringLiteral("the"));
+    widget->findChild<QLineEdit *>(QStringLiteral("lineEditSearch"))->setText(QStringLiteral("climate, vote, storm"));
     auto *find = widget->findChild<QPushButton *>(QStringLiteral("pushButtonFind"));
     find->click();
     waitUntil([] { return false; }, 200);
@@ -173,6 +181,7 @@ int main(int argc, char *argv[])
     waitUntil([&] { return !widget->isSearching(); });
     waitUntil([] { return true; });
     std::printf("search_seconds=%.4f\n", seconds(step));
+    stepStall("search");
 
     // Apply.
     step.restart();
@@ -181,6 +190,7 @@ int main(int argc, char *argv[])
     const double applySeconds = seconds(step);
     std::printf("apply_seconds=%.4f filtered=%lld\n", applySeconds,
                 static_cast<long long>(window.dbHelper()->filteredRowsTotal()));
+    stepStall("apply");
 
     // The data export of every column.
     window.exportData();
@@ -197,6 +207,7 @@ int main(int argc, char *argv[])
     waitUntil([&] { return !window.jobRunner()->isRunning(); });
     const double exportSeconds = seconds(step);
     std::printf("data_export_seconds=%.4f bytes=%lld\n", exportSeconds, static_cast<long long>(QFile(out).size()));
+    stepStall("export");
     probe.stop();
     std::printf("exports=data\n");
     std::printf("longest_stall_ms=%lld stop_ms=%.1f apply_seconds=%.4f export_seconds=%.4f\n",
