@@ -9,6 +9,7 @@
 #include "BenchArgs.h"
 #include "database/DBHelper.h"
 #include "database/SqlConnection.h"
+#include "database/SqliteRowCursor.h"
 #include "exports/DataExporter.h"
 #include "exports/GeoExporter.h"
 #include "database/groups/GeoPointRows.h"
@@ -57,14 +58,37 @@ int geoCommand(const BenchArgs &args)
     search.createRegexSearchStrings();
     factory.populate_filter_table(search.regexSearchPatterns(), search.regexSearchType(), QStringLiteral("OR"), false);
 
+    // Forming the group's point rows alone, beside reading the same columns of every input row.
     QElapsedTimer timer;
     timer.start();
+    qint64 formed = 0;
+    {
+        GeoPointRows rows(helper, {factory.panelOutput()}, columns);
+        for (GeoPoint formedPoint; rows.next(formedPoint);)
+            ++formed;
+    }
+    const double formSeconds = double(timer.nsecsElapsed()) / 1e9;
+    timer.restart();
+    qint64 read = 0;
+    const QStringList used = GeoPointRows::columnNames(columns);
+    {
+        SqliteRowCursor cursor(SqlConnection::handle(helper.database()),
+                               QStringLiteral("SELECT %1 FROM %2")
+                                   .arg(SqlConnection::quoteList(used),
+                                        SqlConnection::quote(helper.inputTable())));
+        for (CellRow row; cursor.next(row);)
+            ++read;
+    }
+    std::printf("form_rows=%lld form_seconds=%.4f read_rows=%lld read_seconds=%.4f\n", static_cast<long long>(formed),
+                formSeconds, static_cast<long long>(read), double(timer.nsecsElapsed()) / 1e9);
+
+    timer.restart();
     const std::string name = args.option(QStringLiteral("name"), QStringLiteral("FilterName")).toStdString();
     GeoExporter exporter(out, DataExporter::extensionOf(out));
     qint64 points = 0;
     qint64 unplaced = 0;
     if (exporter.open()) {
-        GeoPointRows rows(helper, {[&factory] { factory.output_results(); }}, columns);
+        GeoPointRows rows(helper, {factory.panelOutput()}, columns);
         GeoPoint row;
         while (rows.next(row) && exporter.addPoint(name, row)) {
             ++points;

@@ -19,6 +19,7 @@
 
 #include "BenchArgs.h"
 #include "database/DBHelper.h"
+#include "database/groups/GroupKeySet.h"
 #include "search/FilterChain.h"
 #include "search/FilterFactory.h"
 #include "Global.h"
@@ -420,8 +421,8 @@ int contendCommand(const BenchArgs &args)
                 // Apply of Filter(include list), SubFilter(second search), as the chain walks it.
                 QElapsedTimer apply;
                 apply.start();
-                const QList<FilterChainStep> steps{{true, [&] { included.outputResultsIncluded(); }},
-                                                   {false, [&] { second.output_results(); }}};
+                const QList<FilterChainStep> steps{{true, included.panelOutputIncluded()},
+                                                   {false, second.panelOutput()}};
                 FilterChain(helper.get()).apply(steps);
                 longestApplyNs = qMax(longestApplyNs, apply.nsecsElapsed());
                 break;
@@ -506,7 +507,22 @@ int chainCommand(const BenchArgs &args)
     QList<FilterChainStep> steps;
     for (const ChainPanel &panel : panels) {
         FilterFactory *factory = panel.factory.get();
-        steps << FilterChainStep{panel.opensGroup, [factory] { factory->output_results(); }};
+        steps << FilterChainStep{panel.opensGroup, factory->panelOutput()};
+    }
+    if (args.option(QStringLiteral("reference")) == QLatin1String("1")) {
+        // The floor: SQLite copying the same rows of input, by the same key set, in one statement.
+        const GroupKeySet keys(FilterChain::groupsOf(steps));
+        const QString scratch = QStringLiteral("bench_floor_filtered");
+        dropTable(*helper, scratch);
+        const QString columns = SqlConnection::quoteList(QStringList{QStringLiteral("key")} + helper->getInputTableColumns());
+        const double floor = secondsOf([&] {
+            helper->executeQuery(QStringLiteral("CREATE TABLE %1 AS SELECT %2 FROM %3 WHERE \"key\" IN (%4)")
+                                     .arg(scratch, columns, SqlConnection::quote(helper->inputTable()),
+                                          keys.isEmpty() ? QStringLiteral("SELECT NULL") : keys.select()),
+                                 keys.values());
+        });
+        dropTable(*helper, scratch);
+        std::printf("floor_seconds=%.4f\n", floor);
     }
     std::optional<qint64> filtered;
     const double seconds = secondsOf([&] { filtered = FilterChain(helper.get()).apply(steps); });

@@ -9,6 +9,8 @@
 #include "BenchArgs.h"
 #include "BenchSearch.h"
 #include "database/DBHelper.h"
+#include "database/SqlConnection.h"
+#include "database/SqliteRowCursor.h"
 #include "database/groups/FilterGroupRows.h"
 #include "exports/TimeSeries.h"
 #include "exports/TimeSeriesWriter.h"
@@ -53,7 +55,7 @@ int timeseriesCommand(const BenchArgs &args)
     factory.populate_filter_table(empty.regexSearchPatterns(), empty.regexSearchType(), QStringLiteral("OR"), false);
     std::printf("search_seconds=%.4f\n", secondsSince(timer));
 
-    const std::vector<PanelOutput> group{[&factory] { factory.output_results(); }};
+    const std::vector<PanelOutput> group{factory.panelOutput()};
     const auto formRows = [&] {
         qint64 rows = 0;
         FilterGroupRows formed(*helper, group, {column});
@@ -68,6 +70,18 @@ int timeseriesCommand(const BenchArgs &args)
     const qint64 rows = formRows();
     std::printf("rows=%lld form_seconds=%.4f form_cpu_seconds=%.4f\n", static_cast<long long>(rows), secondsSince(timer),
                 cpuSeconds() - cpu);
+    // The floor of forming: the used column of every input row, read and nothing else.
+    timer.restart();
+    qint64 read = 0;
+    {
+        SqliteRowCursor cursor(SqlConnection::handle(helper->database()),
+                               QStringLiteral("SELECT %1 FROM %2")
+                                   .arg(SqlConnection::quote(column), SqlConnection::quote(helper->inputTable())));
+        CellRow row;
+        while (cursor.next(row))
+            ++read;
+    }
+    std::printf("read_rows=%lld read_seconds=%.4f\n", static_cast<long long>(read), secondsSince(timer));
 
     timer.restart();
     cpu = cpuSeconds();

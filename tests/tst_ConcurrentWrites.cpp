@@ -202,15 +202,14 @@ private slots:
         } else if (overlap == QLatin1String("apply")) {
             // The chain Filter(the running search), SubFilter(o10, o20, o30), as Apply walks it.
             apply = [&] {
-                const QList<FilterChainStep> steps{{true, [&] { searched->output_results(); }},
-                                                   {false, [&] { panel->output_results(); }}};
+                const QList<FilterChainStep> steps{{true, searched->panelOutput()}, {false, panel->panelOutput()}};
                 return FilterChain(m_db).apply(steps).value_or(-1);
             };
             operation = [&] {
                 // Once the search has begun it gives what it has committed, never the last search's rows.
                 const bool begun = searched->isPopulating();
                 apply();
-                QSqlQuery q = m_db->executeQuery(QStringLiteral("SELECT \"text\" FROM \"tempResults\""));
+                QSqlQuery q = m_db->executeQuery(QStringLiteral("SELECT \"text\" FROM \"filtered\""));
                 while (begun && q.next()) {
                     if (isStale(q.value(0).toString()))
                         applyStale << q.value(0).toString();

@@ -18,8 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -302,6 +304,53 @@ private slots:
         QVERIFY(result.ok);
         QCOMPARE(result.rowsWritten, qint64(0));
         QCOMPARE(readFile(path(fileName)), expected);
+    }
+
+    // Cancelled partway, an export writes nothing: a file already at the target stays as it was
+    // and nothing is left beside it.
+    void cancelledExportLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("txt") << "out.txt";
+        QTest::newRow("jsonl") << "out.jsonl";
+        QTest::newRow("csv") << "out.csv";
+        QTest::newRow("xlsx") << "out.xlsx";
+        QTest::newRow("xls") << "out.xls";
+    }
+
+    void cancelledExportLeavesNoFile()
+    {
+        QFETCH(QString, fileName);
+        fillNumbers(60000);
+        {
+            QFile old(path(fileName));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> rows{0};
+        DataExporter cancelled = exporter();
+        cancelled.setStopFlag(&stop);
+        cancelled.setRowCounter(&rows);
+        // Raised once the first rows are written, as a Cancel press during the export.
+        std::thread canceller([&] {
+            while (rows.load() == 0)
+                std::this_thread::yield();
+            stop.store(true);
+        });
+        const DataExporter::Result result = cancelled.exportFile({"n"}, path(fileName));
+        stop.store(true);
+        rows.store(1);
+        canceller.join();
+        QVERIFY(!result.ok);
+        QVERIFY(result.cancelled);
+        QCOMPARE(readFile(path(fileName)), QByteArray("old"));
+        QStringList left;
+        for (const QString &name : QDir(m_dir->path()).entryList(QDir::Files)) {
+            if (!name.startsWith(QStringLiteral("tavrick.db")))
+                left << name;
+        }
+        QCOMPARE(left, QStringList{fileName});
     }
 
     void xlsxRoundTrip()

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QCheckBox>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "MainWindow.h"
+#include "FilterSearchFeedback.h"
 #include "TextSearchFilterWidget.h"
 
 class TestFilterChain : public QObject
@@ -71,6 +74,29 @@ private:
 
     QString label(const char *name) { return m_window->findChild<QLabel *>(QLatin1String(name))->text(); }
 
+    // `files` CSV files of `rows` rows each, column ta alternating x and n; their paths.
+    QStringList writeLargeCsv(int files, int rows)
+    {
+        QStringList paths;
+        for (int f = 1; f <= files; ++f) {
+            QFile file(m_dir->filePath(QStringLiteral("data%1.csv").arg(f)));
+            if (!file.open(QIODevice::WriteOnly))
+                return {};
+            QByteArray text = "ta,tb\n";
+            for (int i = 0; i < rows; ++i)
+                text += i % 2 == 0 ? "x,some words here\n" : "n,other words there\n";
+            file.write(text);
+            paths << file.fileName();
+        }
+        return paths;
+    }
+
+    qint64 inputCount()
+    {
+        QSqlQuery q = m_window->dbHelper()->executeQuery(QStringLiteral("SELECT COUNT(*) FROM \"input\""));
+        return q.next() ? q.value(0).toLongLong() : -1;
+    }
+
     static QByteArray groupsData()
     {
         // key: ta tb tc
@@ -94,6 +120,7 @@ private slots:
 
     void cleanup()
     {
+        FilterSearchFeedback::setMessageSink({});
         m_window.reset();
         FileIOGUI::setDialogHook({});
         m_dir.reset();
@@ -119,6 +146,7 @@ private slots:
         search(2, 2, "z");
         QCOMPARE(m_toolBox->itemText(1), QStringLiteral("SubFilter: FilterName [tb]  "));
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(filteredKeys(), (QList<int>{1, 3, 4, 5}));
         QCOMPARE(label("labelFilteredHits"), QStringLiteral("4"));
         QCOMPARE(label("labelFilteredTotalHits"), QStringLiteral("4"));
@@ -132,6 +160,7 @@ private slots:
         QCOMPARE(m_toolBox->itemText(0), QStringLiteral("Filter: FilterName [tb]  "));
         QCOMPARE(panel(0)->filterType(), QStringLiteral("Filter"));
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(filteredKeys(), (QList<int>{1, 3, 4, 5}));
     }
 
@@ -144,12 +173,14 @@ private slots:
         m_window->addToolBoxFilter("SubFilter");
         search(2, 2, "z");
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(filteredKeys(), QList<int>{5});
         m_toolBox->setCurrentIndex(1);
         m_window->removeToolBoxFilter();
         QCOMPARE(panel(1)->filterType(), QStringLiteral("Filter"));
         QVERIFY(m_toolBox->itemText(1).startsWith(QStringLiteral("Filter: ")));
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(filteredKeys(), (QList<int>{1, 2, 3, 4, 5}));
     }
 
@@ -179,6 +210,7 @@ private slots:
         QCOMPARE(m_toolBox->count(), 0);
         QVERIFY(!m_window->findChild<QPushButton *>("pushButtonAddSubFilter")->isEnabled());
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(label("labelFilteredHits"), QStringLiteral("0"));
     }
 
@@ -203,6 +235,7 @@ private slots:
         loadCsv(text);
         search(0, 0, "x");
         m_window->filterData();
+        m_window->waitForJob();
         QCOMPARE(label("labelFilteredPercent"), percent);
     }
 
@@ -224,6 +257,7 @@ private slots:
         QVERIFY(m_window->addToolBoxFilter("SubFilter"));
         search(1, 1, "en");
         m_window->filterData();
+        m_window->waitForJob();
         QSqlQuery q = m_window->dbHelper()->executeQuery(
             QStringLiteral("SELECT \"lang\", \"entities_hashtags_text\" FROM \"filtered\""));
         QVERIFY(q.next());
@@ -238,12 +272,107 @@ private slots:
         search(0, 0, "see");
         m_window->findChild<QCheckBox *>("checkBoxURLs")->setChecked(true);
         m_window->filterData();
+        m_window->waitForJob();
         QSqlQuery f = m_window->dbHelper()->executeQuery(QStringLiteral("SELECT \"full_text\" FROM \"filtered\""));
         QVERIFY(f.next());
         QCOMPARE(f.value(0).toString(), QStringLiteral("see  #tag"));
         QSqlQuery i = m_window->dbHelper()->executeQuery(QStringLiteral("SELECT \"full_text\" FROM \"input\""));
         QVERIFY(i.next());
         QCOMPARE(i.value(0).toString(), QStringLiteral("see https://t.co/x #tag"));
+    }
+
+    void staleResultsAreNotApplied_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("terms changed since the search") << "terms" << "changed since its search";
+        QTest::newRow("an option changed since the search") << "option" << "changed since its search";
+        QTest::newRow("the last search failed") << "failed" << "failed";
+    }
+
+    void staleResultsAreNotApplied()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, says);
+        FilterSearchFeedback::setMessageSink([this](const QString &, const QString &text) { m_messages << text; });
+        loadCsv(groupsData());
+        search(0, 0, "x");
+        m_window->filterData();
+        m_window->waitForJob();
+        QCOMPARE(filteredKeys(), (QList<int>{1, 2, 5}));
+        QWidget *widget = panel(0)->currentFilterWidget();
+        auto *edit = widget->findChild<QLineEdit *>("lineEditSearch");
+        if (change == QLatin1String("terms")) {
+            edit->setText("y");
+        } else if (change == QLatin1String("option")) {
+            widget->findChild<QCheckBox *>("checkBoxCase")->toggle();
+        } else {
+            widget->findChild<QCheckBox *>("checkBoxRegex")->setChecked(true);
+            edit->setText("(");
+            widget->findChild<QPushButton *>("pushButtonFind")->click();
+        }
+        m_messages.clear();
+        m_window->filterData();
+        m_window->waitForJob();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.first().contains(QStringLiteral("\"Filter: FilterName [ta]\"")), qPrintable(m_messages.first()));
+        QVERIFY2(m_messages.first().contains(says), qPrintable(m_messages.first()));
+        QCOMPARE(filteredKeys(), (QList<int>{1, 2, 5}));
+    }
+
+    void stopEndsALoadAndKeepsItsRows()
+    {
+        const QStringList files = writeLargeCsv(2, 150000);
+        QCOMPARE(files.size(), 2);
+        FileIOGUI::setDialogHook([files](const FileIOGUI::DialogRequest &) { return files; });
+        m_window->openFiles(QStringLiteral("Target"));
+        QVERIFY(QTest::qWaitFor([this] { return m_window->dbHelper()->inputRowsTotal() > 0; }, 20000));
+        m_window->findChild<QPushButton *>("pushButtonStop")->click();
+        m_window->waitForLoad();
+        QVERIFY(!m_window->isLoading());
+        const QRegularExpression said(QStringLiteral(
+            "^Load stopped: (\\d+) rows loaded; (data1|data2)\\.csv and the files after it were not read completely\\.$"));
+        QCOMPARE(m_messages.size(), 1);
+        const QRegularExpressionMatch match = said.match(m_messages.first());
+        QVERIFY2(match.hasMatch(), qPrintable(m_messages.first()));
+        // The rows the message counts are the rows stored, and the table reads whole.
+        QCOMPARE(inputCount(), match.captured(1).toLongLong());
+        QVERIFY(inputCount() < 300000);
+        QCOMPARE(m_window->statusBar()->currentMessage(), m_messages.first());
+        QCOMPARE(m_window->findChild<QToolBox *>("toolBox")->count(), 1);
+    }
+
+    void stopEndsASearchAndApplyRefusesIt()
+    {
+        const QStringList files = writeLargeCsv(1, 300000);
+        FileIOGUI::setDialogHook([files](const FileIOGUI::DialogRequest &) { return files; });
+        m_window->openFiles(QStringLiteral("Target"));
+        m_window->waitForLoad();
+        m_toolBox = m_window->findChild<QToolBox *>("toolBox");
+        auto *widget = qobject_cast<TextSearchFilterWidget *>(panel(0)->currentFilterWidget());
+        QVERIFY(widget);
+        widget->findChild<QLineEdit *>("lineEditSearch")->setText("x");
+        widget->findChild<QPushButton *>("pushButtonFind")->click();
+        QVERIFY(widget->isSearching());
+        m_window->findChild<QPushButton *>("pushButtonStop")->click();
+        widget->waitForSearch();
+        QVERIFY(!widget->isSearching());
+        auto *state = widget->findChild<QLabel *>("labelSearchState");
+        QVERIFY(state);
+        QVERIFY(state->text().contains(QStringLiteral("stopped")));
+        QVERIFY(!state->isHidden());
+        m_window->filterData();
+        m_window->waitForJob();
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().contains(QStringLiteral("\"Filter: FilterName [ta]\" was stopped")));
+        QCOMPARE(filteredKeys(), QList<int>());
+        // Searching again makes the result current.
+        widget->findChild<QPushButton *>("pushButtonFind")->click();
+        widget->waitForSearch();
+        QVERIFY(state->isHidden());
+        m_window->filterData();
+        m_window->waitForJob();
+        QCOMPARE(m_window->dbHelper()->getTotalFilteredRows(), qint64(150000));
     }
 };
 

@@ -6,11 +6,15 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "WorkingDatabaseFixture.h"
 #include "database/DBHelper.h"
+#include "database/SqlConnection.h"
 #include "database/groups/FilterGroupRows.h"
 #include "loading/WorkThreadLoadData.h"
 #include "search/FilterChain.h"
@@ -62,7 +66,7 @@ private:
         }
         FilterFactory *f = factory.get();
         m_factories.push_back(std::move(factory));
-        return FilterChainStep{opens, [f] { f->output_results(); }};
+        return FilterChainStep{opens, f->panelOutput()};
     }
 
     QList<int> keys(QSqlQuery query)
@@ -145,9 +149,9 @@ private slots:
         verifyFilteredRowsAreAsLoaded();
 
         // An export's rows of the first group, through the same rule.
-        std::vector<PanelOutput> group{steps.first().outputResults};
+        std::vector<PanelOutput> group{steps.first().output};
         for (int i = 1; i < steps.size() && !steps.at(i).opensGroup; ++i)
-            group.push_back(steps.at(i).outputResults);
+            group.push_back(steps.at(i).output);
         FilterGroupRows rows(*m_work->db(), group, {QStringLiteral("key"), QStringLiteral("hashtags")});
         QList<int> rowKeys;
         for (CellRow row; rows.next(row);)
@@ -185,6 +189,95 @@ private slots:
         QSqlQuery f = m_work->db()->executeQuery(QStringLiteral("SELECT \"full_text\" FROM \"filtered\""));
         QVERIFY(f.next());
         QCOMPARE(f.value(0).toString(), QStringLiteral("a  b"));
+    }
+
+    // Groups given as lists of key selects over `input` ("" for a panel without a result), each
+    // list one group in chain order.
+    void keyFormingCases_data()
+    {
+        QTest::addColumn<QList<QStringList>>("groups");
+        QTest::addColumn<QList<int>>("filtered");
+        const QString lang = QStringLiteral("SELECT \"key\" FROM \"input\" WHERE \"lang\" = '%1'");
+        QTest::newRow("within a group the keys every panel kept, across groups any")
+            << QList<QStringList>{{lang.arg("en"), QStringLiteral("SELECT \"key\" FROM \"input\" WHERE \"retweets\" + 0 >= 5")},
+                                  {lang.arg("de")}}
+            << QList<int>{1, 3, 5};
+        QTest::newRow("a key one panel names twice still needs the other panel")
+            << QList<QStringList>{{QStringLiteral("SELECT \"key\" FROM \"input\" UNION ALL SELECT 2"), QStringLiteral("SELECT 4")}}
+            << QList<int>{4};
+        QTest::newRow("a panel without a result empties its group only")
+            << QList<QStringList>{{QString()}, {lang.arg("fr")}} << QList<int>{2};
+        QTest::newRow("overlapping groups keep each row once")
+            << QList<QStringList>{{lang.arg("en")}, {QStringLiteral("SELECT \"key\" FROM \"input\" WHERE \"retweets\" + 0 >= 5")}}
+            << QList<int>{3, 4, 5};
+        QTest::newRow("every group empty") << QList<QStringList>{{QString(), lang.arg("en")}} << QList<int>{};
+    }
+
+    void keyFormingCases()
+    {
+        QFETCH(QList<QStringList>, groups);
+        QFETCH(QList<int>, filtered);
+        QList<FilterChainStep> steps;
+        for (const QStringList &group : std::as_const(groups)) {
+            for (int i = 0; i < group.size(); ++i)
+                steps << FilterChainStep{i == 0, PanelOutput{group.at(i), {}}};
+        }
+        FilterChain apply(m_work->db());
+        QCOMPARE(apply.apply(steps), std::optional<qint64>(filtered.size()));
+        QCOMPARE(keys(m_work->db()->executeQuery(QStringLiteral("SELECT \"key\" FROM \"filtered\" ORDER BY \"key\""))),
+                 filtered);
+        verifyFilteredRowsAreAsLoaded();
+    }
+
+    void keysAreBoundValues()
+    {
+        FilterChain apply(m_work->db());
+        const PanelOutput english{QStringLiteral("SELECT \"key\" FROM \"input\" WHERE \"lang\" = ?"), {QStringLiteral("en")}};
+        const PanelOutput many{QStringLiteral("SELECT \"key\" FROM \"input\" WHERE \"retweets\" + 0 >= ?"), {5}};
+        QCOMPARE(apply.apply({{true, english}, {false, many}, {true, PanelOutput{english.keySelect, {QStringLiteral("de")}}}}),
+                 std::optional<qint64>(3));
+        std::vector<PanelOutput> group{english, many};
+        FilterGroupRows rows(*m_work->db(), group, {QStringLiteral("key")});
+        QList<int> rowKeys;
+        for (CellRow row; rows.next(row);)
+            rowKeys << int(row.at(0).integer);
+        QCOMPARE(rowKeys, (QList<int>{3, 5}));
+    }
+
+    // A stopped or failed Apply leaves `filtered` as the last Apply left it, whenever it ends.
+    void cancelOrFailureLeavesFiltered_data()
+    {
+        QTest::addColumn<QString>("keySelect");
+        QTest::addColumn<bool>("cancel");
+        // Counts long enough to be running when the stop comes; an Apply that ignored it would finish.
+        QTest::newRow("cancelled while copying")
+            << QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000000) "
+                              "SELECT i AS \"key\" FROM n WHERE i > 29999998")
+            << true;
+        QTest::newRow("a panel whose keys cannot be read") << QStringLiteral("SELECT \"key\" FROM \"gone\"") << false;
+    }
+
+    void cancelOrFailureLeavesFiltered()
+    {
+        QFETCH(QString, keySelect);
+        QFETCH(bool, cancel);
+        FilterChain apply(m_work->db());
+        QCOMPARE(apply.apply({panel("F lang=en")}), std::optional<qint64>(3));
+        std::atomic<bool> stop{false};
+        std::optional<qint64> result{-1};
+        const QString path = m_work->db()->databasePath();
+        std::thread worker([&] {
+            SqlConnection connection(path, QStringLiteral("apply-test"));
+            result = apply.apply({{true, PanelOutput{keySelect, {}}}}, {}, connection.name(), cancel ? &stop : nullptr);
+        });
+        if (cancel) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop.store(true);
+        }
+        worker.join();
+        QCOMPARE(result, std::optional<qint64>());
+        QCOMPARE(keys(m_work->db()->executeQuery(QStringLiteral("SELECT \"key\" FROM \"filtered\" ORDER BY \"key\""))),
+                 (QList<int>{3, 4, 5}));
     }
 
     void percentageIsTruncated_data()

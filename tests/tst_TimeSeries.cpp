@@ -18,13 +18,12 @@ namespace {
 // A panel that keeps the rows of `keys` (every row when empty), as a filter's output does.
 PanelOutput keeps(DBHelper *db, const QList<int> &keys = {})
 {
-    return [db, keys] {
-        QStringList list;
-        for (int key : keys)
-            list << QString::number(key);
-        const QString where = keys.isEmpty() ? QString() : QStringLiteral(" WHERE \"key\" IN (%1)").arg(list.join(','));
-        db->executeQuery(QStringLiteral("INSERT INTO \"tempResults\" SELECT * FROM \"input\"%1").arg(where));
-    };
+    Q_UNUSED(db)
+    QStringList list;
+    for (int key : keys)
+        list << QString::number(key);
+    const QString where = keys.isEmpty() ? QString() : QStringLiteral(" WHERE \"key\" IN (%1)").arg(list.join(','));
+    return PanelOutput{QStringLiteral("SELECT \"key\" FROM \"input\"%1").arg(where), {}};
 }
 
 QList<QVariantList> dateRows(const QVariantList &values)

@@ -9,6 +9,9 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QScreen>
@@ -17,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -40,6 +44,7 @@
 #include "ImportTwitterCollector.h"
 #include "JSONImporter.h"
 #include "WidgetJSONTree.h"
+#include "database/JobRunner.h"
 #include "loading/WorkThreadLoadData.h"
 
 namespace {
@@ -131,6 +136,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->pushButtonAddSubFilter->setEnabled(false);
     setupButtons();
     setupFilterChain();
+    setupJobs();
     while (ui->toolBox->count() > 0)
         delete ui->toolBox->widget(0);
 
@@ -147,6 +153,11 @@ MainWindow::~MainWindow()
 
 void MainWindow::stopWorkers()
 {
+    // A job reads the tables that are about to go: it is cancelled and waited for first.
+    if (m_jobs && m_jobs->isRunning()) {
+        m_jobs->cancel();
+        m_jobs->wait();
+    }
     stopLoad();
     for (int i = 0; i < ui->toolBox->count(); ++i) {
         if (auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i)))
@@ -442,7 +453,11 @@ void MainWindow::threadStarted()
 
 void MainWindow::threadFinished()
 {
-    ui->statusBar->showMessage(m_loadReport.leftOutCount() > 0 ? m_loadReport.statusText() : QStringLiteral("Data loaded"));
+    if (!m_loadReport.stoppedAt().isEmpty())
+        ui->statusBar->showMessage(m_loadReport.stoppedText());
+    else
+        ui->statusBar->showMessage(m_loadReport.leftOutCount() > 0 ? m_loadReport.statusText()
+                                                                   : QStringLiteral("Data loaded"));
     if (m_waitCursorShown) {
         QApplication::restoreOverrideCursor();
         m_waitCursorShown = false;
@@ -457,6 +472,8 @@ void MainWindow::threadFinished()
 void MainWindow::reportLoad()
 {
     const LoadReport report = std::exchange(m_loadReport, LoadReport());
+    if (!report.stoppedAt().isEmpty())
+        warning(report.stoppedText());
     if (!report.failures().isEmpty())
         error(QStringLiteral("These files could not be loaded: %1.").arg(report.failures().join(QStringLiteral("; "))));
     if (const QString text = report.warningText(); !text.isEmpty())
@@ -606,28 +623,140 @@ void MainWindow::moveToolBoxFilterUpDown(const QString &direction)
 
 void MainWindow::filterData()
 {
-    ui->statusBar->showMessage(QStringLiteral("Applying filters..."));
-    ui->progressBar->setValue(0);
+    if (m_jobs->isRunning())
+        return;
     QList<FilterChainStep> steps;
     for (int i = 0; i < ui->toolBox->count(); ++i) {
         if (auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i)))
             steps << panel->chainStep();
     }
-    const FilterCleaning cleaning{ui->checkBoxHashTags->isChecked(), ui->checkBoxURLs->isChecked(),
-                                  ui->checkBoxHandles->isChecked()};
-    const std::optional<qint64> total = FilterChain(m_dBHelper).apply(steps, cleaning);
-    if (!total) {
-        // Nothing to apply, or a refused write that the warning reports: `filtered` is unchanged.
-        ui->statusBar->clearMessage();
+    if (steps.isEmpty())
+        return;
+    // A result that is not current is never applied as if it were: `filtered` stays as it was.
+    if (const QString stale = stalePanelText(); !stale.isEmpty()) {
+        ui->statusBar->showMessage(QStringLiteral("Filters not applied"));
+        warning(stale);
         return;
     }
-    m_filteredDataRowsTotal = *total;
-    ui->labelFilteredHits->setText(QString::number(m_filteredDataRowsTotal));
-    ui->labelFilteredTotalHits->setText(QString::number(m_filteredDataRowsTotal));
-    showFilteredPercentage();
-    showFilteredTableView(QStringLiteral("first"));
-    ui->progressBar->setValue(100);
-    ui->statusBar->showMessage(QStringLiteral("Filters applied"));
+    const FilterCleaning cleaning{ui->checkBoxHashTags->isChecked(), ui->checkBoxURLs->isChecked(),
+                                  ui->checkBoxHandles->isChecked()};
+    // The chain reads its columns here; the job writes through its own connection.
+    auto chain = std::make_shared<FilterChain>(m_dBHelper);
+    auto total = std::make_shared<std::optional<qint64>>();
+    m_jobs->start(
+        QStringLiteral("Applying filters..."),
+        [chain, steps, cleaning, total](JobContext &context) {
+            *total = chain->apply(steps, cleaning, context.connection(), context.stopFlag());
+        },
+        [this, total](bool) {
+            if (!*total) {
+                // Cancelled, or a refused write that the warning reports: `filtered` is unchanged.
+                ui->statusBar->showMessage(QStringLiteral("Filters not applied: the filtered data is unchanged"));
+                return;
+            }
+            m_dBHelper->setFilteredRowsTotal(**total);
+            m_filteredDataRowsTotal = **total;
+            ui->labelFilteredHits->setText(QString::number(m_filteredDataRowsTotal));
+            ui->labelFilteredTotalHits->setText(QString::number(m_filteredDataRowsTotal));
+            showFilteredPercentage();
+            showFilteredTableView(QStringLiteral("first"));
+            ui->progressBar->setValue(100);
+            ui->statusBar->showMessage(QStringLiteral("Filters applied"));
+        });
+}
+
+QString MainWindow::stalePanelText() const
+{
+    for (int i = 0; i < ui->toolBox->count(); ++i) {
+        auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i));
+        const FilterWidget *widget = panel ? panel->currentFilterWidget() : nullptr;
+        if (!widget)
+            continue;
+        const QString name = ui->toolBox->itemText(i).trimmed();
+        if (QString reason = widget->staleReason(name); !reason.isEmpty())
+            return reason;
+    }
+    return QString();
+}
+
+void MainWindow::stopAll()
+{
+    if (m_workThreadLoadData && !m_workThreadLoadData->isFinished())
+        m_workThreadLoadData->requestStop();
+    for (int i = 0; i < ui->toolBox->count(); ++i) {
+        if (auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i)))
+            panel->requestStopSearches();
+    }
+    m_jobs->cancel();
+}
+
+void MainWindow::setupJobs()
+{
+    m_jobs = new JobRunner(m_dBHelper, this);
+    m_jobBar = new QProgressBar(this);
+    m_jobBar->setObjectName(QStringLiteral("progressBarJob"));
+    m_jobBar->setMaximumWidth(220);
+    m_jobCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_jobCancel->setObjectName(QStringLiteral("pushButtonJobCancel"));
+    ui->statusBar->addPermanentWidget(m_jobBar);
+    ui->statusBar->addPermanentWidget(m_jobCancel);
+    m_jobBar->hide();
+    m_jobCancel->hide();
+    connect(m_jobCancel, &QPushButton::clicked, m_jobs, &JobRunner::cancel);
+    connect(ui->pushButtonStop, &QPushButton::clicked, this, &MainWindow::stopAll);
+    connect(m_jobs, &JobRunner::started, this, &MainWindow::jobStarted);
+    connect(m_jobs, &JobRunner::progress, this, &MainWindow::jobProgress);
+    connect(m_jobs, &JobRunner::finished, this, &MainWindow::jobFinished);
+}
+
+void MainWindow::jobStarted(const QString &title)
+{
+    ui->statusBar->showMessage(title);
+    m_jobBar->setRange(0, 0);
+    m_jobBar->show();
+    m_jobCancel->show();
+    setJobInputsEnabled(false);
+}
+
+void MainWindow::jobProgress(qint64 done, qint64 total)
+{
+    // Rows done of the total; a job that cannot count shows a busy bar.
+    if (total <= 0) {
+        m_jobBar->setRange(0, 0);
+        return;
+    }
+    m_jobBar->setRange(0, 1000);
+    m_jobBar->setValue(static_cast<int>(std::min<qint64>(done, total) * 1000 / total));
+    m_jobBar->setFormat(QStringLiteral("%1 of %2").arg(done).arg(total));
+}
+
+void MainWindow::jobFinished(bool cancelled)
+{
+    m_jobBar->hide();
+    m_jobCancel->hide();
+    setJobInputsEnabled(true);
+    if (cancelled && ui->statusBar->currentMessage() == m_jobs->title())
+        ui->statusBar->showMessage(QStringLiteral("Cancelled"));
+}
+
+void MainWindow::setJobInputsEnabled(bool enabled)
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ui->toolBox, ui->pushButtonStart, ui->pushButtonAddFilter, ui->pushButtonAddSubFilter,
+             ui->pushButtonRemoveFilter, ui->pushButtonFilterMoveUp, ui->pushButtonFilterMoveDown,
+             ui->pushButtonAddTarCorpusFile, ui->pushButtonTarCorpusClear, ui->listWidgetTarCorpus,
+             ui->checkBoxHashTags, ui->checkBoxURLs, ui->checkBoxHandles})
+        control->setEnabled(enabled);
+    for (QAction *action : {ui->actionOpen_TarFile, ui->actionClose_TarFiles, ui->actionImport_Database})
+        action->setEnabled(enabled);
+    // With no panel left, there is no group for a SubFilter to join.
+    if (enabled)
+        ui->pushButtonAddSubFilter->setEnabled(ui->toolBox->count() > 0);
+}
+
+void MainWindow::waitForJob()
+{
+    m_jobs->wait();
 }
 
 void MainWindow::showFilteredTableView(const QString &nav)
@@ -734,8 +863,10 @@ void MainWindow::collectTwitterData()
 
 void MainWindow::exportData()
 {
-    if (!m_exportDataDialog)
+    if (!m_exportDataDialog) {
         m_exportDataDialog = new ExportData(m_dBHelper, m_tarFilesCwd, this);
+        m_exportDataDialog->setJobRunner(m_jobs);
+    }
     m_exportDataDialog->setModal(true);
     m_exportDataDialog->show();
 }

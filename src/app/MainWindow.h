@@ -14,6 +14,9 @@
 
 class DBHelper;
 class ExportData;
+class JobRunner;
+class QProgressBar;
+class QPushButton;
 class FileIOGUI;
 class QDialog;
 class QLabel;
@@ -56,6 +59,10 @@ public:
     bool isLoading() const;
     /// Waits until the running load, if any, has ended (its end is handled before this returns).
     void waitForLoad();
+    /// The runner of the window's long jobs (Apply, exports); one job at a time.
+    JobRunner *jobRunner() const { return m_jobs; }
+    /// Waits until the running job, if any, has ended (its end is handled before this returns).
+    void waitForJob();
 
 public slots:
     /// Opens input files ("Target") or a saved working database ("Database") through a file dialog.
@@ -92,8 +99,13 @@ public slots:
     void moveToolBoxFilterUpDown(const QString &direction);
     /// Titles the current page after its panel's column choice.
     void changeToolBoxLabel(const QString &text, const QString &filterType, const QString &search);
-    /// Apply: fills `filtered` from the chain, group by group, then cleans and shows it.
+    /// Apply: checks that every panel's result is current (else says which panel and what to do,
+    /// leaving `filtered` as it was), then fills `filtered` from the chain as a job, cleans and
+    /// shows it.
     void filterData();
+    /// Stop: ends the running load (keeping its rows), every running search (marking its panel
+    /// stopped) and the running job, each at its next check.
+    void stopAll();
     /// Shows a page of `filtered` ("first", "previous" or "next").
     void showFilteredTableView(const QString &nav = QStringLiteral("first"));
     /// Pages the filtered table in a new random order, or in stored order.
@@ -118,6 +130,9 @@ protected:
 private slots:
     void threadStarted();
     void threadFinished();
+    void jobStarted(const QString &title);
+    void jobProgress(qint64 done, qint64 total);
+    void jobFinished(bool cancelled);
 
 private:
     void setupActions();
@@ -127,6 +142,11 @@ private:
     void setupSplitters();
     void setupButtons();
     void setupFilterChain();
+    void setupJobs();
+    /// The first panel whose result is not current, as the sentence Apply shows; empty when all are.
+    QString stalePanelText() const;
+    /// Enables or disables the controls that change what a job reads (file list, panels, Apply, cleaning).
+    void setJobInputsEnabled(bool enabled);
     void promoteToFilter(int index);
     void resizeAndCentre();
     void appendInputFiles(const QStringList &paths);
@@ -166,6 +186,9 @@ private:
     std::unique_ptr<FileIOGUI> m_fileIOGUI;
     std::unique_ptr<WorkThreadLoadData> m_workThreadLoadData;
     bool m_waitCursorShown = false;
+    JobRunner *m_jobs = nullptr;
+    QProgressBar *m_jobBar = nullptr;   ///< the status bar's job progress
+    QPushButton *m_jobCancel = nullptr; ///< the status bar's Cancel of the running job
     // The export dialogs and the collector, made on first use and discarded at every reset.
     QPointer<ExportData> m_exportDataDialog;
     QPointer<QDialog> m_exportTimeSeriesDialog;

@@ -4,6 +4,7 @@
 #include "ui_ExportData.h"
 
 #include "database/DBHelper.h"
+#include "database/JobRunner.h"
 #include "exports/DataExporter.h"
 #include "FileIOGUI.h"
 #include "Global.h"
@@ -14,7 +15,11 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSqlDatabase>
+
+#include <atomic>
 
 namespace {
 
@@ -76,11 +81,41 @@ void ExportData::generateSaveData()
 
 void ExportData::outputExportValues(const QString &ext)
 {
-    DataExporter exporter(m_dbHelper->database(), m_dbHelper->filteredTable());
-    exporter.setListText(ui->checkBoxKeepListText->isChecked() ? DataExporter::ListText::AsStored
-                                                                : DataExporter::ListText::Readable);
-    const DataExporter::Result result =
-        exporter.exportFile(ui->widgetPairList->getOutValues(), m_savePath, DataExporter::formatFor(ext));
+    const QStringList columns = ui->widgetPairList->getOutValues();
+    const QString path = m_savePath;
+    const QString table = m_dbHelper->filteredTable();
+    const DataExporter::Format format = DataExporter::formatFor(ext);
+    const DataExporter::ListText listText = ui->checkBoxKeepListText->isChecked() ? DataExporter::ListText::AsStored
+                                                                                  : DataExporter::ListText::Readable;
+    if (!m_jobs) {
+        DataExporter exporter(m_dbHelper->database(), table);
+        exporter.setListText(listText);
+        showResult(exporter.exportFile(columns, path, format));
+        return;
+    }
+    const qint64 rows = m_dbHelper->filteredRowsTotal();
+    auto result = std::make_shared<ExportResult>();
+    QPointer<ExportData> dialog(this);
+    const bool started = m_jobs->start(
+        QStringLiteral("Exporting data..."),
+        [columns, path, table, format, listText, rows, result](JobContext &context) {
+            context.setTotal(rows);
+            DataExporter exporter(QSqlDatabase::database(context.connection(), false), table);
+            exporter.setListText(listText);
+            exporter.setStopFlag(context.stopFlag());
+            exporter.setRowCounter(&context.doneCounter());
+            *result = exporter.exportFile(columns, path, format);
+        },
+        [dialog, result](bool) {
+            if (dialog && !result->cancelled)
+                dialog->showResult(*result);
+        });
+    if (!started)
+        warn(QStringLiteral("Another task is running: wait for it to end or cancel it, then save again."));
+}
+
+void ExportData::showResult(const ExportResult &result)
+{
     if (!result.ok)
         warn(result.message);
     else if (const QString refused = result.refusalText(); !refused.isEmpty())

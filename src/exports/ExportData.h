@@ -8,6 +8,8 @@
 #include <memory>
 
 class DBHelper;
+struct ExportResult;
+class JobRunner;
 
 namespace Ui {
 class ExportData;
@@ -30,6 +32,9 @@ public:
 
     /// Replaces the platform's save-file dialog; tests pass a function.
     void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
+    /// Writes each file as a job of `runner` (the window's), with its progress and Cancel; without
+    /// one the file is written before Save returns.
+    void setJobRunner(JobRunner *runner) { m_jobs = runner; }
     /// The folder in which the next save dialog starts.
     QString exportFolder() const { return m_exportFolder; }
 
@@ -41,10 +46,12 @@ public slots:
 
 private:
     void warn(const QString &text);
+    void showResult(const ExportResult &result);
 
     std::unique_ptr<Ui::ExportData> ui;
     DBHelper *m_dbHelper;
     QString m_exportFolder;
     QString m_savePath;
     SaveFileChooser m_saveFileChooser;
+    JobRunner *m_jobs = nullptr;
 };

@@ -92,13 +92,8 @@ std::vector<PanelOutput> FilterChoices::groupOutputs(const QString &choice) cons
 {
     std::vector<PanelOutput> outputs;
     for (FilterMain *panel : getTargetFilters(getMainFilterNameIndex(choice).first)) {
-        QPointer<FilterMain> guarded(panel);
-        outputs.push_back([guarded] {
-            if (guarded) {
-                if (FilterWidget *widget = guarded->currentFilterWidget())
-                    widget->outputResults();
-            }
-        });
+        const FilterWidget *widget = panel->currentFilterWidget();
+        outputs.push_back(widget ? widget->panelOutput() : PanelOutput());
     }
     return outputs;
 }

@@ -51,6 +51,12 @@ void FilterMain::stopSearches()
         widget->stopSearch();
 }
 
+void FilterMain::requestStopSearches()
+{
+    for (FilterWidget *widget : std::as_const(m_cachedFilterWidgets))
+        widget->requestStop();
+}
+
 QString FilterMain::filterKind(const QString &column)
 {
     static const QRegularExpression trailingRun(QStringLiteral("[\\p{L}_]+$"));
@@ -152,11 +158,7 @@ FilterChainStep FilterMain::chainStep() const
 {
     FilterChainStep step;
     step.opensGroup = m_filterType == QLatin1String("Filter");
-    if (QPointer<FilterWidget> widget = currentFilterWidget()) {
-        step.outputResults = [widget] {
-            if (widget)
-                widget->outputResults();
-        };
-    }
+    if (const FilterWidget *widget = currentFilterWidget())
+        step.output = widget->panelOutput();
     return step;
 }

@@ -67,6 +67,9 @@ public:
     void setParentMinimumHeight(int height);
     /// Stops every running search of the panel's widgets and waits for them.
     void stopSearches();
+    /// The user's Stop: asks every running search of the panel's widgets to end at its next check,
+    /// without waiting; each ends marked stopped.
+    void requestStopSearches();
 
 signals:
     /// The panel's label "{name} [{column}] ", its chain kind and a search text (always empty).

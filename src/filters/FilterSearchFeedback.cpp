@@ -56,6 +56,13 @@ void FilterSearchFeedback::searchStopped()
         QApplication::restoreOverrideCursor();
 }
 
+void FilterSearchFeedback::searchStoppedByUser()
+{
+    if (m_parentWindow)
+        m_parentWindow->statusBar()->showMessage(QStringLiteral("Search stopped: the panel's hits are incomplete"));
+    searchStopped();
+}
+
 void FilterSearchFeedback::showProgress(double percent)
 {
     if (m_progressBar)

@@ -34,6 +34,8 @@ public:
     void searchFinished();
     /// A search was stopped before its end was reported: the cursor back.
     void searchStopped();
+    /// A search stopped by the user has ended: status message, the cursor back.
+    void searchStoppedByUser();
     /// Shows the integer part of `percent` on the progress bar.
     void showProgress(double percent);
 

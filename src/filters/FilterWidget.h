@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "database/groups/PanelOutput.h"
+
 /// What the filter chain and the exports ask of every filter widget (text, count, date, include):
 /// the rows of its last result.
 class FilterWidget : public QWidget
@@ -16,6 +18,19 @@ public:
     /// Appends the rows of `input` that the last result holds to `tempResults`, each once and as
     /// loaded (the group rule counts keys); returns when they are written.
     virtual void outputResults() = 0;
+    /// The keys of the last result, as Apply and the exports' group rule read them.
+    virtual PanelOutput panelOutput() const = 0;
+    /// Why the last result must not be used as if current (the search failed, was stopped, still
+    /// runs, or its terms or options changed since), as a sentence about the panel `panelName`
+    /// that says what to do; empty when the result is current.
+    virtual QString staleReason(const QString &panelName) const
+    {
+        Q_UNUSED(panelName)
+        return QString();
+    }
+    /// Asks a running search to stop at its next check without waiting; it ends as stopped,
+    /// keeping what it committed (the user's Stop).
+    virtual void requestStop() {}
     /// Stops a running search and waits for it; none of its reports arrives afterwards. Called
     /// before the widget's tables may go (reset, panel removal, exit).
     virtual void stopSearch() {}

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SearchFilterWidget.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QDateTimeEdit>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -41,6 +45,90 @@ void SearchFilterWidget::stopSearch()
     QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     m_worker.reset();
     m_feedback.searchStopped();
+    if (m_state == SearchState::Running) {
+        m_state = SearchState::Stopped;
+        showSearchState();
+    }
+}
+
+void SearchFilterWidget::requestStop()
+{
+    if (!isSearching())
+        return;
+    // The worker ends at its next check; its end arrives through threadFinished as usual.
+    m_userStopped = true;
+    m_stop.store(true);
+}
+
+void SearchFilterWidget::searchFailed()
+{
+    m_state = SearchState::Failed;
+    showSearchState();
+}
+
+QStringList SearchFilterWidget::searchInputs() const
+{
+    QStringList inputs;
+    for (const QLineEdit *edit : findChildren<QLineEdit *>()) {
+        // A spin box's own edit is read through the box.
+        if (!qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+            inputs << edit->objectName() + QLatin1Char('=') + edit->text();
+    }
+    for (const QAbstractButton *button : findChildren<QAbstractButton *>()) {
+        if (button->isCheckable())
+            inputs << button->objectName() + (button->isChecked() ? QStringLiteral("=1") : QStringLiteral("=0"));
+    }
+    for (const QAbstractSpinBox *box : findChildren<QAbstractSpinBox *>()) {
+        // Page sizes change what is shown, not what is kept.
+        if (box->objectName().endsWith(QLatin1String("HitsShow")))
+            continue;
+        inputs << box->objectName() + QLatin1Char('=') + box->text();
+    }
+    return inputs;
+}
+
+QString SearchFilterWidget::staleReason(const QString &panelName) const
+{
+    switch (m_state) {
+    case SearchState::Running:
+        return QStringLiteral("The search of the panel \"%1\" is still running. Wait for it to end, or press "
+                              "Stop and search again, then Apply.")
+            .arg(panelName);
+    case SearchState::Stopped:
+        return QStringLiteral("The search of the panel \"%1\" was stopped before its end, so its hits are "
+                              "incomplete. Run its search again, then Apply.")
+            .arg(panelName);
+    case SearchState::Failed:
+        return QStringLiteral("The last search of the panel \"%1\" failed. Correct its search terms and run its "
+                              "search again, then Apply.")
+            .arg(panelName);
+    case SearchState::Complete:
+        if (searchInputs() != m_searchedInputs)
+            return QStringLiteral("The search terms or options of the panel \"%1\" changed since its search. Run "
+                                  "its search again, or set them back, then Apply.")
+                .arg(panelName);
+        return QString();
+    case SearchState::None:
+        break;
+    }
+    return QString();
+}
+
+void SearchFilterWidget::showSearchState()
+{
+    if (!m_stateLabel)
+        return;
+    switch (m_state) {
+    case SearchState::Stopped:
+        m_stateLabel->setText(QStringLiteral("Search stopped: the hits are incomplete"));
+        break;
+    case SearchState::Failed:
+        m_stateLabel->setText(QStringLiteral("Search failed: the hits are from an earlier search"));
+        break;
+    default:
+        m_stateLabel->clear();
+    }
+    m_stateLabel->setVisible(!m_stateLabel->text().isEmpty());
 }
 
 void SearchFilterWidget::setUpPaging(const PagingControls &controls)
@@ -53,6 +141,13 @@ void SearchFilterWidget::setUpPaging(const PagingControls &controls)
     FlowLayout::flowRow(FlowLayout::rowOf(m_paging.pushButtonHitsShow), {3});
     setPagingIcons();
     makePagingConnections();
+    // A line of its own under the paging rows: how the last search ended, when it did not end well.
+    m_stateLabel = new QLabel(this);
+    m_stateLabel->setObjectName(QStringLiteral("labelSearchState"));
+    m_stateLabel->setWordWrap(true);
+    m_stateLabel->hide();
+    if (auto *column = qobject_cast<QBoxLayout *>(layout()))
+        column->addWidget(m_stateLabel);
 }
 
 void SearchFilterWidget::setIconOnly(QPushButton *button, QStyle::StandardPixmap icon)
@@ -91,6 +186,10 @@ void SearchFilterWidget::startWorker(std::unique_ptr<QThread> worker)
     if (m_worker)
         m_worker->wait();
     m_stop.store(false);
+    m_userStopped = false;
+    m_searchedInputs = searchInputs();
+    m_state = SearchState::Running;
+    showSearchState();
     m_worker = std::move(worker);
     connect(m_worker.get(), &QThread::started, this, &SearchFilterWidget::threadStarted);
     connect(m_worker.get(), &QThread::finished, this, &SearchFilterWidget::threadFinished);
@@ -104,7 +203,13 @@ void SearchFilterWidget::threadStarted()
 
 void SearchFilterWidget::threadFinished()
 {
-    m_feedback.searchFinished();
+    const bool stopped = m_userStopped && m_stop.load();
+    m_state = stopped ? SearchState::Stopped : SearchState::Complete;
+    showSearchState();
+    if (stopped)
+        m_feedback.searchStoppedByUser();
+    else
+        m_feedback.searchFinished();
     showMainTableViewFirst();
 }
 
@@ -143,6 +248,11 @@ void SearchFilterWidget::showMainTableViewNext()
 void SearchFilterWidget::outputResults()
 {
     m_filterFactory->output_results();
+}
+
+PanelOutput SearchFilterWidget::panelOutput() const
+{
+    return m_filterFactory->panelOutput();
 }
 
 bool SearchFilterWidget::output_graph_results(const QString &filterName)

@@ -62,6 +62,9 @@ public:
     void threadFinished();
     /// Appends the input rows that the filter table holds to `tempResults`, each once.
     void outputResults() override;
+    PanelOutput panelOutput() const override;
+    QString staleReason(const QString &panelName) const override;
+    void requestStop() override;
     /// Writes the network of the filter table's rows into the graph tables.
     bool output_graph_results(const QString &filterName) override;
 
@@ -91,10 +94,19 @@ protected:
     void startWorker(std::unique_ptr<QThread> worker);
     /// The stop flag a worker hands to its population.
     const std::atomic<bool> *stopFlag() const { return &m_stop; }
+    /// The search could not start (bad terms); the panel's last result is no longer current.
+    void searchFailed();
 
 private:
+    /// How the last search of this widget ended.
+    enum class SearchState { None, Running, Complete, Stopped, Failed };
+
     void setPagingIcons();
     void makePagingConnections();
+    /// The search terms and options as the form holds them now (every edit, box and button but
+    /// the paging controls).
+    QStringList searchInputs() const;
+    void showSearchState();
 
     DBHelper *m_dBHelper;
     FilterFactory *m_filterFactory;
@@ -102,4 +114,8 @@ private:
     PagingControls m_paging{};
     std::unique_ptr<QThread> m_worker;
     std::atomic<bool> m_stop{false};
+    SearchState m_state = SearchState::None;
+    bool m_userStopped = false;       ///< the running search was asked to stop by the user
+    QStringList m_searchedInputs;     ///< searchInputs() when the last search started
+    QLabel *m_stateLabel = nullptr;   ///< says when the last search was stopped or failed
 };

@@ -56,6 +56,7 @@ void TextSearchFilterWidget::findText(bool reset)
         // The engine's reason and position go under the sentence, so the user can mend the expression.
         FilterSearchFeedback::warning(RegexSearches::invalidExpressionText() + QLatin1Char('\n')
                                       + m_regexSearches.errorString());
+        searchFailed();
         return;
     }
     filterFactory()->setAccentFolding(m_regexSearches.accentFolding());

@@ -152,6 +152,11 @@ void TwitterInclude::outputResults()
     filterFactory()->outputResultsIncluded();
 }
 
+PanelOutput TwitterInclude::panelOutput() const
+{
+    return filterFactory()->panelOutputIncluded();
+}
+
 bool TwitterInclude::output_graph_results(const QString &filterName)
 {
     return filterFactory()->output_graph_results_included(filterName);

@@ -50,6 +50,7 @@ public:
     void showTotalRows(qint64 totalHits) override;
     /// Appends the input rows whose kept value, or a kept list item, is included to `tempResults`.
     void outputResults() override;
+    PanelOutput panelOutput() const override;
     /// Writes the network of the included rows into the graph tables.
     bool output_graph_results(const QString &filterName) override;
 

@@ -231,11 +231,12 @@ bool DBHelper::createDataTables(const QStringList &columns, const QString &conne
     return input && filtered && temp;
 }
 
-QStringList DBHelper::getInputTableColumns()
+QStringList DBHelper::getInputTableColumns(const QString &connection)
 {
     QStringList columns;
     // A table-valued pragma lets the table name be bound instead of spliced into the text.
-    QSqlQuery query = executeQuery(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {m_inputTable});
+    QSqlQuery query = executeQuery(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {m_inputTable},
+                                   connection);
     while (query.next()) {
         const QString name = query.value(0).toString();
         if (name != QLatin1String("key"))
@@ -395,24 +396,24 @@ void DBHelper::commitOpenTransaction()
         executeQuery(QStringLiteral("commit"));
 }
 
-void DBHelper::cleanFilteredTable(bool hashtags, bool urls, bool handles)
+void DBHelper::cleanFilteredTable(bool hashtags, bool urls, bool handles, const QString &connection)
 {
     // The columns as the table has them; the helper's own list belongs to the last load.
-    const QStringList columns = getInputTableColumns();
+    const QStringList columns = getInputTableColumns(connection);
     for (const QString &column : columns) {
         if (column.contains(QLatin1String("text")) || column.contains(QLatin1String("tweet")))
-            cleanColumn(column, hashtags, urls, handles);
+            cleanColumn(column, hashtags, urls, handles, connection);
     }
 }
 
-void DBHelper::cleanColumn(const QString &column, bool hashtags, bool urls, bool handles)
+void DBHelper::cleanColumn(const QString &column, bool hashtags, bool urls, bool handles, const QString &connection)
 {
     const QString select = QStringLiteral("SELECT \"key\", %1 FROM %2 WHERE \"key\" > ? ORDER BY \"key\" LIMIT ?")
                                .arg(SqlConnection::quote(column), SqlConnection::quote(m_filteredTable));
     const QString update = QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"key\" = ?")
                                .arg(SqlConnection::quote(m_filteredTable), SqlConnection::quote(column));
     const int batch = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
-    QSqlDatabase db = database();
+    QSqlDatabase db = connectionFor(connection);
     qint64 lastKey = std::numeric_limits<qint64>::min();
     // Read in key order, a chunk at a time, each chunk whole before it is written, so that memory
     // stays bounded and no read runs over rows being rewritten. The writes go in batches of the
@@ -421,7 +422,7 @@ void DBHelper::cleanColumn(const QString &column, bool hashtags, bool urls, bool
     WalCheckpointer checkpointer(SqlConnection::handle(db));
     for (;;) {
         QList<QPair<qint64, QVariant>> rows;
-        QSqlQuery read = executeQuery(select, {lastKey, batch});
+        QSqlQuery read = executeQuery(select, {lastKey, batch}, connection);
         while (read.next())
             rows.append({read.value(0).toLongLong(), read.value(1)});
         read.finish();
@@ -890,7 +891,7 @@ std::vector<GraphEdgeEntry> DBHelper::getGraphEdges()
     return m_graphTables.edges(*this);
 }
 
-std::unique_ptr<GeoPointRows> DBHelper::getGeo(const std::vector<std::function<void()>> &outputs, const QString &lat,
+std::unique_ptr<GeoPointRows> DBHelper::getGeo(const std::vector<PanelOutput> &outputs, const QString &lat,
                                                const QString &lon, const QString &label)
 {
     return std::make_unique<GeoPointRows>(*this, outputs, lat, lon, label);

@@ -19,6 +19,7 @@
 
 #include "database/WriteGate.h"
 #include "database/groups/GraphTables.h"
+#include "database/groups/PanelOutput.h"
 
 #include "LoadReport.h"
 
@@ -117,8 +118,9 @@ public:
     /// `columns`, through `connection`: what a load thread does with the columns it keeps.
     bool createDataTables(const QStringList &columns, const QString &connection);
 
-    /// Column names of `input` in table order without `key`; empty when there is no `input`.
-    QStringList getInputTableColumns();
+    /// Column names of `input` in table order without `key`, read through `connection` (empty:
+    /// the helper's); empty when there is no `input`.
+    QStringList getInputTableColumns(const QString &connection = QString());
 
     /// Loads a page of `input` ("first", "previous" or "next") and returns its label.
     QString showInputTableView(const QString &nav, int limit);
@@ -134,6 +136,8 @@ public:
     qint64 inputRowsTotal() const { return m_inputRowsTotal.load(); }
     void setInputRowsTotal(qint64 total) { m_inputRowsTotal.store(total); }
     qint64 filteredRowsTotal() const { return m_filteredRowsTotal; }
+    /// Takes over a filtered total that a job counted on its own connection.
+    void setFilteredRowsTotal(qint64 total) { m_filteredRowsTotal = total; }
 
     void clearTempResults();
     /// Empties `filtered`, resets its paging and total, returns 0.
@@ -158,8 +162,9 @@ public:
     /// The same for the `input` row with the greatest key.
     std::optional<ParsedDateTime> getDateTimeEndValue(const QString &column);
 
-    /// Cleans the text columns of `filtered` ("text" or "tweet" in the name).
-    void cleanFilteredTable(bool hashtags, bool urls, bool handles);
+    /// Cleans the text columns of `filtered` ("text" or "tweet" in the name) through `connection`
+    /// (empty: the helper's).
+    void cleanFilteredTable(bool hashtags, bool urls, bool handles, const QString &connection = QString());
     /// Removes hashtags, web addresses and handles from a text value; other values pass unchanged.
     static QVariant applyCleaningTools(const QVariant &value, bool hashtags, bool urls, bool handles);
 
@@ -239,7 +244,7 @@ public:
     /// The map export's points of one filter group (the outputs of its panels, in chain order): a
     /// forward-only cursor over the group's rows in key order with the latitude, longitude and
     /// label (`label` empty: the empty text) cells and the key.
-    std::unique_ptr<GeoPointRows> getGeo(const std::vector<std::function<void()>> &outputs, const QString &lat,
+    std::unique_ptr<GeoPointRows> getGeo(const std::vector<PanelOutput> &outputs, const QString &lat,
                                          const QString &lon, const QString &label);
 
 signals:
@@ -273,7 +278,7 @@ private:
     bool tableExists(const QString &table);
     std::optional<ParsedDateTime> dateTimeAtEnd(const QString &column, bool last);
     qint64 countRows(const QString &table, qint64 storedTotal);
-    void cleanColumn(const QString &column, bool hashtags, bool urls, bool handles);
+    void cleanColumn(const QString &column, bool hashtags, bool urls, bool handles, const QString &connection);
     bool refusedForBusy(const QSqlQuery &query);
     void checkpointOutsideGate();
 

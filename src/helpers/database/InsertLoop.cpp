@@ -135,7 +135,12 @@ qint64 InsertLoop::runWith(const Rules &rules, const ReaderFactory &makeReader)
     RecordInserter inserter(db, insert, static_cast<int>(load.columns.size()));
     State state{load, inserter, tracker, WriteGate::Batches(m_gate, load.stop), WalCheckpointer(db)};
     state.transactionSize = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
-    for (const QString &file : std::as_const(load.files)) {
+    for (qsizetype i = 0; i < load.files.size(); ++i) {
+        const QString &file = load.files.at(i);
+        if (state.stopped()) {
+            load.report.setStoppedAt(file);
+            break;
+        }
         std::unique_ptr<RowReader> inner = makeReader(file);
         if (!inner) {
             fileFailed(file, QStringLiteral("unknown file type"));
@@ -149,8 +154,10 @@ qint64 InsertLoop::runWith(const Rules &rules, const ReaderFactory &makeReader)
         }
         const bool goOn = insertFile(file, reader, rules, state);
         state.commit();
-        if (!goOn || state.stopped())
+        if (!goOn) {
+            load.report.setStoppedAt(file);
             break;
+        }
     }
     state.batches.release();
     load.report.setStoredRows(state.total);

@@ -26,6 +26,34 @@ void SqliteRowCursor::bindInteger(int index, qint64 value)
         m_errorString = QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
+void SqliteRowCursor::bindValues(const QVariantList &values)
+{
+    for (int i = 0; i < values.size() && m_statement; ++i) {
+        const QVariant &value = values.at(i);
+        int result = SQLITE_OK;
+        switch (value.userType()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            result = sqlite3_bind_int64(m_statement, i + 1, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            result = sqlite3_bind_double(m_statement, i + 1, value.toDouble());
+            break;
+        default:
+            if (value.isNull()) {
+                result = sqlite3_bind_null(m_statement, i + 1);
+            } else {
+                const QByteArray text = value.toString().toUtf8();
+                result = sqlite3_bind_text(m_statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (result != SQLITE_OK)
+            m_errorString = QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+}
+
 SqliteRowCursor::~SqliteRowCursor()
 {
     sqlite3_finalize(m_statement);

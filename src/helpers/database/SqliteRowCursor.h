@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QVariantList>
+
 #include "CellValue.h"
 
 #include <QString>
@@ -24,6 +26,9 @@ public:
     bool isValid() const { return m_statement != nullptr; }
     /// Binds an integer to the 1-based parameter `index`; call before the first next().
     void bindInteger(int index, qint64 value);
+    /// Binds `values` to parameters 1, 2, ... in order (integers, reals, text, null); call before
+    /// the first next().
+    void bindValues(const QVariantList &values);
     /// The number of result columns (0 for an invalid statement).
     int columnCount() const { return m_columns; }
     /// Reads the next row into `row`, one cell per column; the cells' text buffers are reused, so

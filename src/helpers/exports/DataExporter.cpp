@@ -66,16 +66,18 @@ void reportReadEnd(const SqliteRowCursor &cursor)
         Console::line(QStringLiteral("Export read stopped: %1").arg(cursor.errorString()));
 }
 
-// The line forms (plain text, JSON Lines): an optional tab-joined header, then one line per row.
+// The line forms (plain text, JSON Lines): an optional tab-joined header, then one line per row,
+// until `stopAt` says to end.
+template <class StopAt>
 bool writeLines(QSaveFile &file, const std::function<bool(CellRow &)> &next, const QStringList *header,
-                void (*appendLine)(std::string &, const CellRow &), qint64 &rows)
+                void (*appendLine)(std::string &, const CellRow &), qint64 &rows, const StopAt &stopAt)
 {
     std::string buffer;
     if (header)
         buffer.append(header->join(QLatin1Char('\t')).toStdString()).append(kPlatformLineEnd);
     bool written = true;
     CellRow row;
-    while (written && next(row)) {
+    while (written && !stopAt(rows) && next(row)) {
         appendLine(buffer, row);
         ++rows;
         if (buffer.size() >= kFlushSize)
@@ -186,12 +188,18 @@ DataExporter::Result DataExporter::writeTextFile(const QStringList &columns, con
     std::unique_ptr<SqliteRowCursor> cursor = readRows(columns);
     const std::function<bool(CellRow &)> next = [this, &cursor](CellRow &row) { return nextRow(*cursor, row); };
     bool written = false;
+    const auto stopped = [this](qint64 rows) { return stopAt(rows); };
     switch (format) {
-    case Format::Text: written = writeLines(file, next, &columns, appendTextLine, result.rowsWritten); break;
-    case Format::Jsonl: written = writeLines(file, next, nullptr, appendJsonLine, result.rowsWritten); break;
-    default: written = writeLines(file, next, nullptr, appendTextLine, result.rowsWritten); break;
+    case Format::Text: written = writeLines(file, next, &columns, appendTextLine, result.rowsWritten, stopped); break;
+    case Format::Jsonl: written = writeLines(file, next, nullptr, appendJsonLine, result.rowsWritten, stopped); break;
+    default: written = writeLines(file, next, nullptr, appendTextLine, result.rowsWritten, stopped); break;
     }
     reportReadEnd(*cursor);
+    if (stopped(result.rowsWritten)) {
+        // The rows went to a file beside the target; it goes, and the target stays as it was.
+        file.cancelWriting();
+        return Result::cancelledExport();
+    }
     if (!written) {
         const QString why = file.errorString();
         file.cancelWriting();
@@ -211,8 +219,19 @@ DataExporter::Result DataExporter::writeTable(const QStringList &columns, const 
         return writer.finish();
     std::unique_ptr<SqliteRowCursor> cursor = readRows(columns);
     CellRow row;
-    while (nextRow(*cursor, row) && writer.appendRow(row)) {
-    }
+    qint64 rows = 0;
+    while (!stopAt(rows) && nextRow(*cursor, row) && writer.appendRow(row))
+        ++rows;
     reportReadEnd(*cursor);
+    // A writer that is not finished leaves nothing at the path (its file beside it goes with it).
+    if (stopAt(rows))
+        return Result::cancelledExport();
     return writer.finish();
+}
+
+bool DataExporter::stopAt(qint64 rows) const
+{
+    if (m_rowCounter && (rows & 255) == 0)
+        m_rowCounter->store(rows, std::memory_order_relaxed);
+    return m_stop && m_stop->load(std::memory_order_relaxed);
 }

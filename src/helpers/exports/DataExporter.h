@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 
 class ListCellDecoder;
@@ -40,6 +41,11 @@ public:
     /// same JSON values, readable in a spreadsheet); `AsStored` writes the text exactly as stored.
     enum class ListText { Readable, AsStored };
     void setListText(ListText listText) { m_listText = listText; }
+    /// Ends the export at the next row once `stop` is raised: no file is written and a file
+    /// already at the path stays as it was (the result says `cancelled`).
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
+    /// Counts the rows written into `rows` as the export goes, for another thread's progress.
+    void setRowCounter(std::atomic<qint64> *rows) { m_rowCounter = rows; }
 
     /// Writes `columns`, in this order, to `path` in the format of the path's extension.
     Result exportFile(const QStringList &columns, const QString &path) const;
@@ -54,9 +60,14 @@ private:
     Result writeTextFile(const QStringList &columns, const QString &path, Format format) const;
     Result writeTable(const QStringList &columns, const QString &path, TableFileWriter::Format format) const;
 
+    /// True when the export must end; also counts `rows` written so far.
+    bool stopAt(qint64 rows) const;
+
     QSqlDatabase m_db;
     QString m_table;
     ListText m_listText = ListText::Readable;
     mutable std::unique_ptr<ListCellDecoder> m_listDecoder;
     mutable CellRow m_listItems;
+    const std::atomic<bool> *m_stop = nullptr;
+    std::atomic<qint64> *m_rowCounter = nullptr;
 };

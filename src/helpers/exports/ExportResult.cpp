@@ -50,3 +50,11 @@ ExportResult ExportResult::noExcelFile(const QString &why)
 {
     return failure(QStringLiteral("No excel file could be created"), why);
 }
+
+ExportResult ExportResult::cancelledExport()
+{
+    ExportResult result;
+    result.cancelled = true;
+    result.message = QStringLiteral("The export was cancelled: no file was written.");
+    return result;
+}

@@ -12,6 +12,7 @@ struct ExportResult {
     qint64 rowsWritten = 0;  ///< data rows in the file
     qint64 refusedRows = 0;  ///< data rows a workbook could not hold, left out
     qint64 refusedCells = 0; ///< single cells a workbook could not hold, left out
+    bool cancelled = false;  ///< the export was cancelled: no file was written
 
     /// One sentence saying how many rows and cells were left out; empty when none was.
     QString refusalText() const;
@@ -23,6 +24,8 @@ struct ExportResult {
 
     /// A failed export with the user's message; the reason goes to standard output.
     static ExportResult failure(const QString &message, const QString &why);
+    /// A cancelled export: "The export was cancelled: no file was written."
+    static ExportResult cancelledExport();
     /// The failure of a text file that could not be created or written: "No file could be created".
     static ExportResult noFile(const QString &why);
     /// The failure of a workbook that could not be saved: "No excel file could be created".

@@ -96,3 +96,10 @@ QString LoadReport::statusText() const
 {
     return QStringLiteral("%1 rows loaded, %2 left out").arg(m_storedRows).arg(leftOutCount());
 }
+
+QString LoadReport::stoppedText() const
+{
+    return QStringLiteral("Load stopped: %1 rows loaded; %2 and the files after it were not read completely.")
+        .arg(m_storedRows)
+        .arg(QFileInfo(m_stoppedAt).fileName());
+}

@@ -41,6 +41,13 @@ public:
     /// Notes a file that could not be read (whole or from some point on), with the reason.
     void fileFailed(const QString &file, const QString &reason);
     void setStoredRows(qint64 rows) { m_storedRows = rows; }
+    /// The load was stopped while reading `file` (or before it), so it and the files after it
+    /// were not read completely.
+    void setStoppedAt(const QString &file) { m_stoppedAt = file; }
+    /// The file the load stopped at; empty when the load read every file.
+    QString stoppedAt() const { return m_stoppedAt; }
+    /// "Load stopped: N rows loaded; FILE and the files after it were not read completely."
+    QString stoppedText() const;
 
     qint64 storedRows() const { return m_storedRows; }
     /// Records left out, all files and kinds together.
@@ -64,6 +71,7 @@ private:
     QList<Position> m_positions;
     QStringList m_failures;
     qint64 m_storedRows = 0;
+    QString m_stoppedAt;
 };
 
 Q_DECLARE_METATYPE(LoadReport)

@@ -22,8 +22,15 @@ WorkThreadLoadData::~WorkThreadLoadData()
     stop();
 }
 
+void WorkThreadLoadData::requestStop()
+{
+    m_keepOnStop.store(true);
+    m_stop.store(true);
+}
+
 void WorkThreadLoadData::stop()
 {
+    m_keepOnStop.store(false);
     m_stop.store(true);
     requestInterruption();
     wait();
@@ -43,7 +50,7 @@ void WorkThreadLoadData::run()
     load.stop = &m_stop;
     m_dBHelper->createDataTables(load.columns, load.connection);
     m_dBHelper->populate(load);
-    if (m_stop.load())
+    if (m_stop.load() && !m_keepOnStop.load())
         return;
     // Handed over on the helper's thread, before this thread's finished is handled there.
     QPointer<DBHelper> helper(m_dBHelper);

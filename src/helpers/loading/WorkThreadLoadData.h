@@ -25,8 +25,13 @@ public:
                        const QString &format = QStringLiteral("json"), QObject *parent = nullptr);
     ~WorkThreadLoadData() override;
 
-    /// Asks the load to end at its next check (within one batch) and waits for it.
+    /// Asks the load to end at its next check (within one batch) and waits for it; it hands
+    /// nothing over.
     void stop();
+    /// The user's Stop: asks the load to end at its next check without waiting. The rows stored
+    /// stay, and the load hands over its columns and its report (which names the file it stopped
+    /// at) as a load that ended does.
+    void requestStop();
 
 protected:
     void run() override;
@@ -37,4 +42,5 @@ private:
     QStringList m_headers;
     QString m_format;
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_keepOnStop{false};
 };

@@ -2,43 +2,118 @@
 #include "search/FilterChain.h"
 
 #include "database/DBHelper.h"
+#include "database/SqlConnection.h"
+#include "database/groups/GroupKeySet.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Interrupts the statement running on `db` once `stop` is raised; gone with the object.
+class StopInterrupt
+{
+public:
+    StopInterrupt(sqlite3 *db, const std::atomic<bool> *stop)
+        : m_db(stop ? db : nullptr)
+    {
+        if (m_db)
+            sqlite3_progress_handler(m_db, 4096, &StopInterrupt::interrupts, const_cast<std::atomic<bool> *>(stop));
+    }
+    ~StopInterrupt()
+    {
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    StopInterrupt(const StopInterrupt &) = delete;
+    StopInterrupt &operator=(const StopInterrupt &) = delete;
+
+private:
+    static int interrupts(void *flag) { return static_cast<std::atomic<bool> *>(flag)->load(std::memory_order_relaxed) ? 1 : 0; }
+
+    sqlite3 *m_db;
+};
+
+bool raised(const std::atomic<bool> *stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+} // namespace
 
 FilterChain::FilterChain(DBHelper *dBHelper)
     : m_dBHelper(dBHelper)
+    , m_columns(dBHelper->getInputTableColumns())
 {
 }
 
-std::optional<qint64> FilterChain::apply(const QList<FilterChainStep> &steps, const FilterCleaning &cleaning)
+std::vector<std::vector<PanelOutput>> FilterChain::groupsOf(const QList<FilterChainStep> &steps)
 {
-    if (steps.isEmpty())
-        return std::nullopt;
-    {
-        // One write: a refused one leaves `filtered` as the last Apply made it.
-        DBHelper::WriteTransaction transaction(*m_dBHelper);
-        if (!transaction)
-            return std::nullopt;
-        m_dBHelper->clearFilteredTable();
-        m_dBHelper->clearTempResults();
-        int members = 0;
-        for (const FilterChainStep &step : steps) {
-            if (step.opensGroup) {
-                // A "Filter" closes the group before it; at the head of the chain that group is empty.
-                m_dBHelper->addToFilteredResults(members);
-                m_dBHelper->clearTempResults();
-                members = 0;
-            }
-            if (step.outputResults)
-                step.outputResults();
-            ++members;
-        }
-        m_dBHelper->addToFilteredResults(members);
-        if (!transaction.commit())
-            return std::nullopt;
+    std::vector<std::vector<PanelOutput>> groups(1);
+    for (const FilterChainStep &step : steps) {
+        if (step.opensGroup && !groups.back().empty())
+            groups.emplace_back();
+        groups.back().push_back(step.output);
     }
-    const qint64 total = m_dBHelper->getTotalFilteredRows();
+    return groups;
+}
+
+QString FilterChain::copyStatement(const QString &keySelect) const
+{
+    const QString columns = SqlConnection::quoteList(QStringList{QStringLiteral("key")} + m_columns);
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" IN (%4)")
+        .arg(SqlConnection::quote(m_dBHelper->filteredTable()), columns,
+             SqlConnection::quote(m_dBHelper->inputTable()), keySelect);
+}
+
+std::optional<qint64> FilterChain::apply(const QList<FilterChainStep> &steps, const FilterCleaning &cleaning,
+                                         const QString &connection, const std::atomic<bool> *stop)
+{
+    if (steps.isEmpty() || raised(stop))
+        return std::nullopt;
+    const GroupKeySet keys(groupsOf(steps));
+    const QString filtered = SqlConnection::quote(m_dBHelper->filteredTable());
+    const QString insert = keys.isEmpty() ? QString() : copyStatement(keys.select());
+    const QSqlDatabase db =
+        connection.isEmpty() ? m_dBHelper->database() : QSqlDatabase::database(connection, false);
+    {
+        // One write, all or nothing: a refused or stopped one leaves `filtered` as the last Apply made it.
+        WriteGate::Hold hold(m_dBHelper->writeGate(), m_dBHelper->writeGate().waitLimit(), stop);
+        if (!hold) {
+            if (!raised(stop))
+                m_dBHelper->reportRefusedWrite();
+            return std::nullopt;
+        }
+        const QString savepoint = QStringLiteral("tavrick_apply");
+        if (!m_dBHelper->executeQuery(QStringLiteral("SAVEPOINT %1").arg(savepoint), {}, connection).isActive())
+            return std::nullopt;
+        bool whole = false;
+        {
+            const StopInterrupt interrupt(SqlConnection::handle(db), stop);
+            whole = m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(filtered), {}, connection).isActive()
+                    && (insert.isEmpty() || m_dBHelper->executeQuery(insert, keys.values(), connection).isActive())
+                    && !raised(stop);
+        }
+        if (!whole || !m_dBHelper->executeQuery(QStringLiteral("RELEASE %1").arg(savepoint), {}, connection).isActive()) {
+            // An interrupted write has already been rolled back whole by SQLite, savepoint and all.
+            if (sqlite3_get_autocommit(SqlConnection::handle(db)) == 0) {
+                m_dBHelper->executeQuery(QStringLiteral("ROLLBACK TO %1").arg(savepoint), {}, connection);
+                m_dBHelper->executeQuery(QStringLiteral("RELEASE %1").arg(savepoint), {}, connection);
+            }
+            return std::nullopt;
+        }
+    }
     // Cleaning writes in batches of its own, beside any search still running.
     if (cleaning.any())
-        m_dBHelper->cleanFilteredTable(cleaning.hashtags, cleaning.urls, cleaning.handles);
+        m_dBHelper->cleanFilteredTable(cleaning.hashtags, cleaning.urls, cleaning.handles, connection);
+    QSqlQuery count = m_dBHelper->executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(filtered), {}, connection);
+    if (!count.next())
+        return std::nullopt;
+    const qint64 total = count.value(0).toLongLong();
+    if (connection.isEmpty())
+        m_dBHelper->getTotalFilteredRows();
     return total;
 }
 

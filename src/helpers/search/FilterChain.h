@@ -2,9 +2,14 @@
 #pragma once
 
 #include <QList>
+#include <QString>
+#include <QStringList>
 
-#include <functional>
+#include <atomic>
 #include <optional>
+#include <vector>
+
+#include "database/groups/PanelOutput.h"
 
 class DBHelper;
 
@@ -12,9 +17,9 @@ class DBHelper;
 struct FilterChainStep {
     /// A "Filter" panel: it closes the group before it and opens one of its own.
     bool opensGroup = false;
-    /// Appends the rows of the panel's last result to `tempResults`, each key once; empty for a
-    /// panel without a result, which still counts as a member of its group.
-    std::function<void()> outputResults;
+    /// The keys of the panel's last result; empty for a panel without a result, which still
+    /// counts as a member of its group.
+    PanelOutput output;
 };
 
 /// Text cleaning applied to `filtered` after the chain.
@@ -26,22 +31,34 @@ struct FilterCleaning {
 };
 
 /// Turns a chain of panels into `filtered`: the panels of a group intersect (a row goes in when
-/// every panel of its group kept it), the groups unite. The group rule itself is DBHelper's, so
-/// that Apply and the exports' group rows read the same keys.
+/// every panel of its group kept it), the groups unite. The rule runs over the panels' keys
+/// (GroupKeySet), the same rule the exports' group rows read, and the kept rows are copied from
+/// `input` in one pass.
 class FilterChain
 {
 public:
+    /// A chain over the helper's tables and the columns `input` has now (read here, on the
+    /// helper's thread, so that apply() may run on a worker's connection).
     explicit FilterChain(DBHelper *dBHelper);
 
-    /// Apply: empties `filtered` and `tempResults`, lets each panel in chain order append its rows,
-    /// combining at each group's end, then cleans `filtered` when asked. Returns the filtered
-    /// total, or nothing for an empty chain or a write the working database refused (reported),
-    /// either of which changes nothing.
-    std::optional<qint64> apply(const QList<FilterChainStep> &steps, const FilterCleaning &cleaning = {});
+    /// The groups of `steps`: each "Filter" closes the group before it (empty at the chain's head).
+    static std::vector<std::vector<PanelOutput>> groupsOf(const QList<FilterChainStep> &steps);
+
+    /// Apply through `connection` (empty: the helper's): replaces the rows of `filtered` by the
+    /// chain's rows in one write, then cleans `filtered` when asked. Returns the filtered total, or
+    /// nothing for an empty chain, a write the working database refused (reported) or a raised
+    /// `stop`, each of which leaves `filtered` as it was. A stop raised during the cleaning, after
+    /// the rows are written, ends nothing: the cleaning goes on in batches to its end.
+    std::optional<qint64> apply(const QList<FilterChainStep> &steps, const FilterCleaning &cleaning = {},
+                                const QString &connection = QString(), const std::atomic<bool> *stop = nullptr);
+
+    /// The statement that copies the `input` rows whose keys `keySelect` yields into `filtered`.
+    QString copyStatement(const QString &keySelect) const;
 
     /// The filtered share of the input in percent, truncated toward zero; 0 for an empty input.
     static int filteredPercentage(qint64 filteredTotal, qint64 inputTotal);
 
 private:
     DBHelper *m_dBHelper;
+    QStringList m_columns;
 };

@@ -429,6 +429,11 @@ void FilterFactory::outputResultsIncluded(bool clearTable)
     m_includeList->output(m_uniqMainTableName, clearTable);
 }
 
+PanelOutput FilterFactory::panelOutputIncluded() const
+{
+    return PanelOutput{m_includeList->keySelect(m_uniqMainTableName), {}};
+}
+
 QString FilterFactory::uniqIncludeTableName() const
 {
     return m_includeList->tableName();
@@ -638,9 +643,13 @@ void FilterFactory::output_results(bool clearTable)
     if (clearTable)
         m_dBHelper->clearTempResults();
     // Once per kept row, as loaded: a row whose list items were kept counts once for its group.
-    m_dBHelper->appendToTempResults(
-        QStringLiteral("SELECT \"key\" FROM %1").arg(SqlConnection::quote(m_uniqMainTableName)));
+    m_dBHelper->appendToTempResults(panelOutput().keySelect);
     transaction.commit();
+}
+
+PanelOutput FilterFactory::panelOutput() const
+{
+    return PanelOutput{QStringLiteral("SELECT \"key\" FROM %1").arg(SqlConnection::quote(m_uniqMainTableName)), {}};
 }
 
 QString FilterFactory::graphResultRows(const QString &condition) const

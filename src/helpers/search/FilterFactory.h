@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "database/groups/PanelOutput.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -117,6 +119,8 @@ public:
     /// Appends once each input row whose kept value, or a kept list item, is included to
     /// `tempResults`, emptying it first when `clearTable`.
     void outputResultsIncluded(bool clearTable = false);
+    /// The keys that outputResultsIncluded appends, for the group rule.
+    PanelOutput panelOutputIncluded() const;
 
     /// Counts the values of the frequency list, stores the count as the paging total and returns it.
     qint64 getTotalMainTablePageRows();
@@ -128,6 +132,8 @@ public:
     /// Appends to `tempResults`, once each and as loaded, the input rows that the filter table holds
     /// (whole lists, stored values), emptying it first when `clearTable`.
     void output_results(bool clearTable = false);
+    /// The keys of the input rows that the filter table holds, for the group rule.
+    PanelOutput panelOutput() const;
 
     /// Writes the network of the kept rows (those still in `input`) into the graph tables through
     /// every relationship of the last DBHelper::createGraphTables, `filterName` as the filter's

@@ -183,8 +183,12 @@ void IncludeList::output(const QString &filterTable, bool clearTable)
         return;
     if (clearTable)
         m_dBHelper->clearTempResults();
-    m_dBHelper->appendToTempResults(QStringLiteral("SELECT \"key\" FROM %1 WHERE %2 IN (SELECT %2 FROM %3)")
-                                        .arg(SqlConnection::quote(filterTable), quotedColumn(),
-                                             SqlConnection::quote(m_tableName)));
+    m_dBHelper->appendToTempResults(keySelect(filterTable));
     transaction.commit();
+}
+
+QString IncludeList::keySelect(const QString &filterTable) const
+{
+    return QStringLiteral("SELECT \"key\" FROM %1 WHERE %2 IN (SELECT %2 FROM %3)")
+        .arg(SqlConnection::quote(filterTable), quotedColumn(), SqlConnection::quote(m_tableName));
 }

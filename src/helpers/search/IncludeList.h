@@ -43,6 +43,8 @@ public:
     /// Appends to `tempResults`, once each and as loaded, the input rows that `filterTable` kept
     /// with a listed value. Empties `tempResults` first when `clearTable`.
     void output(const QString &filterTable, bool clearTable);
+    /// A select of the keys of the rows that `filterTable` kept with a listed value.
+    QString keySelect(const QString &filterTable) const;
 
     /// The include table.
     QString tableName() const { return m_tableName; }
