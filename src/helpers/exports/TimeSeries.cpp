@@ -174,8 +174,8 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
     series.bins = bins;
     series.labelOffset = timeline.labelOffset;
     series.counts.resize(groups.size());
-    // Second pass: the values binned as they are read. The last group's rows are still formed and
-    // are read again as they stand; the others are formed again.
+    // Second pass: the values binned as they are read; forming a group writes nothing, so each group's
+    // keys are simply read again.
     for (size_t g = groups.size(); g-- > 0;) {
         if (series.groups[g] != Status::Ok)
             continue;
@@ -191,11 +191,7 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
         };
         QString message;
         Status status = Status::Ok;
-        if (g + 1 == groups.size()) {
-            SqliteRowCursor rows(SqlConnection::handle(db.database()), FilterGroupRows::rowsStatement(db, {column}));
-            rows.bindInteger(1, qint64(groups[g].size()));
-            status = scanGroup(rows, column, parser, message, bin);
-        } else {
+        {
             FilterGroupRows rows(db, groups[g], {column});
             status = scanGroup(rows, column, parser, message, bin);
         }
