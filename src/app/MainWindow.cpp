@@ -39,6 +39,8 @@
 #include "ImportTwitterCollector.h"
 #include "JSONImporter.h"
 #include "WidgetJSONTree.h"
+#include "exports/ExportResult.h"
+#include "loading/InputFileCheck.h"
 #include "loading/WorkThreadLoadData.h"
 
 namespace {
@@ -301,24 +303,46 @@ void MainWindow::loadRawData()
     if (extensions.isEmpty())
         return;
     if (extensions.size() > 1) {
-        warning(QStringLiteral("Input files are of different types"));
+        loadNotStarted(QStringLiteral("Input files are of different types"));
         return;
     }
     const QString extension = *extensions.begin();
-    if (kJsonLines.contains(extension) || kJson.contains(extension))
-        insertJSONData(QStringLiteral("json"));
-    else if (kBson.contains(extension))
-        insertJSONData(QStringLiteral("bson"));
-    else if (kExcel.contains(extension))
-        insertCSVExcelData(QStringLiteral("excel"));
-    else if (kCsv.contains(extension))
-        insertCSVExcelData(QStringLiteral("csv"));
-    else if (kTsv.contains(extension))
-        insertCSVExcelData(QStringLiteral("tsv"));
-    else if (kDatabase.contains(extension))
+    if (kDatabase.contains(extension)) {
         insertDatabase();
+        return;
+    }
+    QString format;
+    if (kJsonLines.contains(extension) || kJson.contains(extension))
+        format = QStringLiteral("json");
+    else if (kBson.contains(extension))
+        format = QStringLiteral("bson");
+    else if (kExcel.contains(extension))
+        format = QStringLiteral("excel");
+    else if (kCsv.contains(extension))
+        format = QStringLiteral("csv");
+    else if (kTsv.contains(extension))
+        format = QStringLiteral("tsv");
+    if (format.isEmpty()) {
+        loadNotStarted(QStringLiteral("Input files are of an unknown type"));
+        return;
+    }
+    // A file that cannot be opened, or holds nothing, is left out by name; the others load.
+    InputFileCheck::Result checked = InputFileCheck::check(files);
+    if (checked.usable.isEmpty()) {
+        reportFilesLeftOut(checked.leftOut);
+        ui->statusBar->showMessage(QStringLiteral("No data loaded"));
+        return;
+    }
+    if (format == QLatin1String("json") || format == QLatin1String("bson"))
+        insertJSONData(format, checked.usable, checked.leftOut);
     else
-        warning(QStringLiteral("Input files are of an unknown type"));
+        insertCSVExcelData(format, checked.usable, checked.leftOut);
+}
+
+void MainWindow::loadNotStarted(const QString &text)
+{
+    warning(text);
+    ui->statusBar->showMessage(QStringLiteral("No data loaded"));
 }
 
 std::optional<QStringList> MainWindow::chooseFieldsWithDialog(const QString &format, const QStringList &files)
@@ -336,49 +360,52 @@ std::optional<QStringList> MainWindow::chooseFieldsWithDialog(const QString &for
     return importer.tree()->getActivatedHeaders();
 }
 
-void MainWindow::insertJSONData(const QString &format)
+void MainWindow::insertJSONData(const QString &format, const QStringList &files, const LoadReport &leftOut)
 {
-    const std::optional<QStringList> headers = m_fieldChooser(format, ui->listWidgetTarCorpus->getFileNames());
+    const std::optional<QStringList> headers = m_fieldChooser(format, files);
     if (!headers) {
-        warning(QStringLiteral("No input data selected"));
+        reportFilesLeftOut(leftOut);
+        loadNotStarted(QStringLiteral("No input data selected"));
         return;
     }
     // An accepted dialog with nothing ticked has said "No input data selected" itself.
-    if (headers->isEmpty())
-        return;
-    if (ui->listWidgetTarCorpus->getFileCount() == 0) {
-        warning(QStringLiteral("No files selected"));
+    if (headers->isEmpty()) {
+        reportFilesLeftOut(leftOut);
+        ui->statusBar->showMessage(QStringLiteral("No data loaded"));
         return;
     }
-    startLoad(*headers, format);
+    startLoad(*headers, format, files, leftOut);
     showInputTableView(QStringLiteral("first"));
 }
 
-void MainWindow::insertCSVExcelData(const QString &format)
+void MainWindow::insertCSVExcelData(const QString &format, const QStringList &checkedFiles, LoadReport leftOut)
 {
-    const QStringList files = ui->listWidgetTarCorpus->getFileNames();
-    const HeaderNames::Result found = format == QLatin1String("excel") ? HeaderNames::excelHeaders(files)
-                                                                        : HeaderNames::csvHeaders(files);
-    if (!found.ok) {
-        error(QStringLiteral("The file cannot be loaded. Please check the format."));
+    const HeaderNames::Result found = format == QLatin1String("excel") ? HeaderNames::excelHeaders(checkedFiles)
+                                                                        : HeaderNames::csvHeaders(checkedFiles);
+    // A file whose header cannot be read is left out like a file that cannot be opened.
+    QStringList files = checkedFiles;
+    for (const HeaderNames::Failure &failure : found.failures) {
+        leftOut.fileFailed(failure.path, failure.reason);
+        files.removeAll(failure.path);
+    }
+    for (const QString &empty : found.emptyFiles) {
+        leftOut.emptyFile(empty);
+        files.removeAll(empty);
+    }
+    if (found.names.isEmpty() || files.isEmpty()) {
+        reportFilesLeftOut(leftOut);
+        ui->statusBar->showMessage(QStringLiteral("No data loaded"));
         return;
     }
-    if (found.names.isEmpty()) {
-        warning(QStringLiteral("No input data selected"));
-        return;
-    }
-    if (files.isEmpty()) {
-        warning(QStringLiteral("No files selected"));
-        return;
-    }
-    startLoad(found.names, format);
+    startLoad(found.names, format, files, leftOut);
 }
 
-void MainWindow::startLoad(const QStringList &headers, const QString &format)
+void MainWindow::startLoad(const QStringList &headers, const QString &format, const QStringList &files,
+                           const LoadReport &leftOut)
 {
     stopLoad();
-    m_workThreadLoadData = std::make_unique<WorkThreadLoadData>(m_dBHelper, ui->listWidgetTarCorpus->getFileNames(),
-                                                                headers, format);
+    m_workThreadLoadData = std::make_unique<WorkThreadLoadData>(m_dBHelper, files, headers, format);
+    m_workThreadLoadData->setFilesLeftOut(leftOut);
     // Every report of this load goes through its thread object: when the object goes (a reset, the
     // next load), its reports still queued go with it. Connected before the load starts: a short
     // load may end before its started signal is handled, and its total must not be lost.
@@ -432,7 +459,8 @@ void MainWindow::threadStarted()
 
 void MainWindow::threadFinished()
 {
-    ui->statusBar->showMessage(m_loadReport.leftOutCount() > 0 ? m_loadReport.statusText() : QStringLiteral("Data loaded"));
+    const bool whole = m_loadReport.leftOutCount() == 0 && m_loadReport.filesLeftOut() == 0;
+    ui->statusBar->showMessage(whole ? QStringLiteral("Data loaded") : m_loadReport.statusText());
     if (m_waitCursorShown) {
         QApplication::restoreOverrideCursor();
         m_waitCursorShown = false;
@@ -447,9 +475,16 @@ void MainWindow::threadFinished()
 void MainWindow::reportLoad()
 {
     const LoadReport report = std::exchange(m_loadReport, LoadReport());
-    if (!report.failures().isEmpty())
-        error(QStringLiteral("These files could not be loaded: %1.").arg(report.failures().join(QStringLiteral("; "))));
+    reportFilesLeftOut(report);
     if (const QString text = report.warningText(); !text.isEmpty())
+        warning(text);
+}
+
+void MainWindow::reportFilesLeftOut(const LoadReport &report)
+{
+    if (const QString text = report.failureText(); !text.isEmpty())
+        error(text);
+    if (const QString text = report.emptyText(); !text.isEmpty())
         warning(text);
 }
 
@@ -666,8 +701,11 @@ void MainWindow::exportDatabase()
                              .saveFile(this, QStringLiteral("Save Database"), m_tarFilesCwd, QStringLiteral("tavrick"));
     if (path.isEmpty())
         return;
-    if (!m_dBHelper->saveDatabaseCopy(path))
+    if (!m_dBHelper->saveDatabaseCopy(path)) {
         error(QStringLiteral("The database cannot be exported."));
+        return;
+    }
+    ui->statusBar->showMessage(ExportResult::savedText(m_inputDataRowsTotal, path));
 }
 
 void MainWindow::collectTwitterData()
@@ -680,16 +718,21 @@ void MainWindow::collectTwitterData()
 
 void MainWindow::exportData()
 {
-    if (!m_exportDataDialog)
+    if (!m_exportDataDialog) {
         m_exportDataDialog = new ExportData(m_dBHelper, m_tarFilesCwd, this);
+        connect(m_exportDataDialog, &ExportData::saved, this, [this](const QString &text) { ui->statusBar->showMessage(text); });
+    }
     m_exportDataDialog->setModal(true);
     m_exportDataDialog->show();
 }
 
 void MainWindow::exportTimeSeries()
 {
-    if (!m_exportTimeSeriesDialog)
-        m_exportTimeSeriesDialog = new ExportTimeSeries(m_dBHelper, ui->toolBox, QString(), this);
+    if (!m_exportTimeSeriesDialog) {
+        auto *dialog = new ExportTimeSeries(m_dBHelper, ui->toolBox, QString(), this);
+        connect(dialog, &ExportTimeSeries::saved, this, [this](const QString &text) { ui->statusBar->showMessage(text); });
+        m_exportTimeSeriesDialog = dialog;
+    }
     qobject_cast<ExportTimeSeries *>(m_exportTimeSeriesDialog.data())->populateFilterColumns();
     m_exportTimeSeriesDialog->setModal(true);
     m_exportTimeSeriesDialog->show();

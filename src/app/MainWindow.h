@@ -125,13 +125,16 @@ private:
     void promoteToFilter(int index);
     void resizeAndCentre();
     void loadRawData();
-    void insertJSONData(const QString &format);
-    void insertCSVExcelData(const QString &format);
+    void loadNotStarted(const QString &text);
+    void insertJSONData(const QString &format, const QStringList &files, const LoadReport &leftOut);
+    void insertCSVExcelData(const QString &format, const QStringList &checkedFiles, LoadReport leftOut);
     void insertDatabase();
     void showImportedFilteredTable();
     void reportLoad();
+    void reportFilesLeftOut(const LoadReport &report);
     bool chainHoldsSearches() const;
-    void startLoad(const QStringList &headers, const QString &format);
+    void startLoad(const QStringList &headers, const QString &format, const QStringList &files,
+                   const LoadReport &leftOut);
     void stopLoad();
     void stopWorkers();
     void openHelpDocument(const QString &name);

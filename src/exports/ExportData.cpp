@@ -74,10 +74,13 @@ void ExportData::outputExportValues(const QString &ext)
     const DataExporter exporter(m_dbHelper->database(), m_dbHelper->filteredTable());
     const DataExporter::Result result =
         exporter.exportFile(ui->widgetPairList->getOutValues(), m_savePath, DataExporter::formatFor(ext));
-    if (!result.ok)
+    if (!result.ok) {
         warn(result.message);
-    else if (const QString refused = result.refusalText(); !refused.isEmpty())
+        return;
+    }
+    if (const QString refused = result.refusalText(); !refused.isEmpty())
         warn(refused);
+    emit saved(result.savedText(m_savePath));
 }
 
 void ExportData::warn(const QString &text)

@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "LoadReport.h"
+
 class DBHelper;
 
 /// One load on a thread of its own: opens its own connection to the working file, creates the three
@@ -27,6 +29,10 @@ public:
 
     /// Asks the load to end at its next check (within one batch) and waits for it.
     void stop();
+    /// Files left out before the load (empty, or unreadable at discovery): the load's report names them.
+    void setFilesLeftOut(const LoadReport &before) { m_report = before; }
+    /// The load's own report; complete once the thread has finished.
+    LoadReport report() const { return isFinished() ? m_report : LoadReport(); }
 
 protected:
     void run() override;
@@ -37,4 +43,5 @@ private:
     QStringList m_headers;
     QString m_format;
     std::atomic<bool> m_stop{false};
+    LoadReport m_report;
 };
