@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
 #include <QStyle>
 #include <QToolBox>
 
@@ -203,6 +205,8 @@ void MainWindow::setupIcons()
         PagingLabels::keepWidth(total, PagingLabels::RowDigits, Qt::AlignLeft);
     PagingLabels::keepWidth(ui->labelFilteredTotalHits, PagingLabels::RowDigits, Qt::AlignRight);
     PagingLabels::keepWidth(ui->labelFilteredPercent, PagingLabels::PercentDigits, Qt::AlignRight);
+    for (QSpinBox *pageSize : {ui->spinBoxHitsShow, ui->spinBoxFilteredHitsShow})
+        PagingLabels::keepWidth(pageSize, PagingLabels::RowDigits);
 }
 
 // Rows of controls wrap, in groups that belong together, where the width they get is too small for
@@ -242,9 +246,9 @@ void MainWindow::setupButtons()
 void MainWindow::resizeAndCentre()
 {
 #ifdef Q_OS_MACOS
-    QSize size(1248, 702);
+    const QSize size(1248, 702);
 #else
-    QSize size(1344, 756);
+    const QSize size(1344, 756);
 #endif
     QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
     if (!screen)
@@ -253,16 +257,46 @@ void MainWindow::resizeAndCentre()
         resize(size);
         return;
     }
-    // On a smaller screen the window is fitted into what the screen offers, title bar included
-    // (its frame is not known before it is shown).
+    // The frame is not known before the window is shown: a title bar and borders of common desktops
+    // are assumed now, and the real frame is fitted once it is known (fitFrameIntoScreen).
+    const int titleBar = qMax(style()->pixelMetric(QStyle::PM_TitleBarHeight), 32);
+    setGeometry(fittedGeometry(screen->availableGeometry(), QMargins(4, titleBar, 4, 4), size));
+}
+
+QRect MainWindow::fittedGeometry(const QRect &available, const QMargins &frame, const QSize &preferred)
+{
+    const QSize room(available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom());
+    const QSize size = preferred.boundedTo(room);
+    QRect outer(QPoint(0, 0), size.grownBy(frame));
+    outer.moveCenter(available.center());
+    outer.moveTopLeft(QPoint(qMax(available.left(), outer.left()), qMax(available.top(), outer.top())));
+    return QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size);
+}
+
+void MainWindow::fitFrameIntoScreen()
+{
+    QScreen *screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen())
+        return;
     const QRect available = screen->availableGeometry();
-    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    if (size.width() > available.width() || size.height() + titleBar > available.height())
-        size = size.boundedTo(QSize(available.width(), available.height() - titleBar));
-    resize(size);
-    QRect frame = frameGeometry();
-    frame.moveCenter(available.center());
-    move(frame.topLeft());
+    const QRect frame = frameGeometry();
+    if (available.contains(frame))
+        return;
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    setGeometry(fittedGeometry(available, margins, inner.size()));
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownBefore)
+        return;
+    m_shownBefore = true;
+    // The window manager frames the window after it is shown, sometimes a moment later.
+    QTimer::singleShot(0, this, &MainWindow::fitFrameIntoScreen);
+    QTimer::singleShot(300, this, &MainWindow::fitFrameIntoScreen);
 }
 
 void MainWindow::resetAll()
@@ -411,8 +445,10 @@ void MainWindow::startLoad(const QStringList &headers, const QString &format, co
     // load may end before its started signal is handled, and its total must not be lost.
     WorkThreadLoadData *load = m_workThreadLoadData.get();
     connect(m_dBHelper, &DBHelper::signalTotalRows, load, [this](qint64 total) { showTotalRows(total); });
-    connect(m_dBHelper, &DBHelper::signalProgress, load,
-            [this](double percent) { ui->progressBar->setValue(static_cast<int>(percent)); });
+    connect(m_dBHelper, &DBHelper::signalProgress, load, [this](double percent) {
+        ui->progressBar->setValue(static_cast<int>(percent));
+        showStoredRows();
+    });
     connect(m_dBHelper, &DBHelper::signalLoadReport, load, [this](const LoadReport &report) { m_loadReport = report; });
     connect(load, &QThread::started, load, [this] { threadStarted(); });
     connect(load, &QThread::finished, load, [this] { threadFinished(); });
@@ -795,12 +831,22 @@ void MainWindow::helpAbout()
 
 void MainWindow::showInputTableView(const QString &nav)
 {
+    // During a load the counters give the rows stored so far, which the page is read from.
+    if (isLoading())
+        showStoredRows();
     const QString label = m_dBHelper->showInputTableView(nav, ui->spinBoxHitsShow->value());
     ui->labelPage->setText(label);
     ui->tableViewInputData->resizeColumnsToContents();
     ui->tableViewInputData->resizeRowsToContents();
     ui->tableViewInputData->sortByColumn(0, Qt::AscendingOrder);
     ui->tableViewInputData->hideColumn(0);
+}
+
+void MainWindow::showStoredRows()
+{
+    const QString stored = QString::number(m_dBHelper->inputRowsTotal());
+    ui->labelHits->setText(stored);
+    ui->labelFilteredTotalInputHits->setText(stored);
 }
 
 void MainWindow::showTotalRows(qint64 total)

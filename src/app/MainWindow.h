@@ -3,6 +3,8 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QPointer>
 #include <QString>
 
@@ -107,8 +109,13 @@ public slots:
     /// A warning box titled "Warning".
     void warning(const QString &text);
 
+    /// Where a window of `preferred` size goes on a screen whose free area is `available`, with a
+    /// frame of `frame` around it: shrunk until the frame fits, and centred (the window's own area).
+    static QRect fittedGeometry(const QRect &available, const QMargins &frame, const QSize &preferred);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void threadStarted();
@@ -124,6 +131,8 @@ private:
     void setupFilterChain();
     void promoteToFilter(int index);
     void resizeAndCentre();
+    void showStoredRows();
+    void fitFrameIntoScreen();
     void loadRawData();
     void loadNotStarted(const QString &text);
     void insertJSONData(const QString &format, const QStringList &files, const LoadReport &leftOut);
@@ -163,6 +172,7 @@ private:
     std::unique_ptr<FileIOGUI> m_fileIOGUI;
     std::unique_ptr<WorkThreadLoadData> m_workThreadLoadData;
     bool m_waitCursorShown = false;
+    bool m_shownBefore = false;
     // The export dialogs and the collector, made on first use and discarded at every reset.
     QPointer<ExportData> m_exportDataDialog;
     QPointer<QDialog> m_exportTimeSeriesDialog;

@@ -56,7 +56,7 @@ public:
     void showMainTableViewNext();
     /// Shows the number of distinct values kept and fits the page size to it.
     virtual void showTotalRows(qint64 totalHits);
-    /// The worker has started.
+    /// The worker has started: the hits counter starts from this search's running total.
     void threadStarted();
     /// The worker has ended: shows the first page.
     void threadFinished();
@@ -93,6 +93,7 @@ protected:
     const std::atomic<bool> *stopFlag() const { return &m_stop; }
 
 private:
+    void showRunningTotal();
     void setPagingIcons();
     void makePagingConnections();
 
