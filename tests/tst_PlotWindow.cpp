@@ -180,7 +180,7 @@ private slots:
         QCOMPARE(plot->graph(1)->pen().style(), Qt::DashLine);
         QCOMPARE(plot->graph(0)->pen().widthF(), 1.0);
         QCOMPARE(plot->axisRect()->insetLayout()->insetAlignment(0), Qt::AlignBottom | Qt::AlignLeft);
-        QCOMPARE(plot->axisRect()->autoMargins(), QCP::msNone);
+        QCOMPARE(int(plot->axisRect()->autoMargins()), int(QCP::msNone));
         QCOMPARE(plot->axisRect()->margins().left(), 90);
         QVERIFY(action(window, "actionBack")->isEnabled()); // new limits are a step of the history
         QCOMPARE(window.options().x.title, QStringLiteral("Day"));

@@ -260,7 +260,8 @@ void MainWindow::resizeAndCentre()
     // The frame is not known before the window is shown: a title bar and borders of common desktops
     // are assumed now, and the real frame is fitted once it is known (fitFrameIntoScreen).
     const int titleBar = qMax(style()->pixelMetric(QStyle::PM_TitleBarHeight), 32);
-    setGeometry(fittedGeometry(screen->availableGeometry(), QMargins(4, titleBar, 4, 4), size));
+    m_placedGeometry = fittedGeometry(screen->availableGeometry(), QMargins(4, titleBar, 4, 4), size);
+    setGeometry(m_placedGeometry);
 }
 
 QRect MainWindow::fittedGeometry(const QRect &available, const QMargins &frame, const QSize &preferred)
@@ -275,8 +276,9 @@ QRect MainWindow::fittedGeometry(const QRect &available, const QMargins &frame, 
 
 void MainWindow::fitFrameIntoScreen()
 {
+    // A window already resized (by the user or the caller) keeps its size; a window manager may have moved it.
     QScreen *screen = this->screen();
-    if (!screen || isMaximized() || isFullScreen())
+    if (!screen || isMaximized() || isFullScreen() || size() != m_placedGeometry.size())
         return;
     const QRect available = screen->availableGeometry();
     const QRect frame = frameGeometry();
@@ -285,7 +287,8 @@ void MainWindow::fitFrameIntoScreen()
     const QRect inner = geometry();
     const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                            frame.bottom() - inner.bottom());
-    setGeometry(fittedGeometry(available, margins, inner.size()));
+    m_placedGeometry = fittedGeometry(available, margins, inner.size());
+    setGeometry(m_placedGeometry);
 }
 
 void MainWindow::showEvent(QShowEvent *event)

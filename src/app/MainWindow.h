@@ -173,6 +173,7 @@ private:
     std::unique_ptr<WorkThreadLoadData> m_workThreadLoadData;
     bool m_waitCursorShown = false;
     bool m_shownBefore = false;
+    QRect m_placedGeometry; // where the window was put before it was shown
     // The export dialogs and the collector, made on first use and discarded at every reset.
     QPointer<ExportData> m_exportDataDialog;
     QPointer<QDialog> m_exportTimeSeriesDialog;

@@ -42,13 +42,13 @@ void showColour(QPushButton *button, const QColor &colour)
 
 } // namespace
 
-PlotOptionsDialog::PlotOptionsDialog(const PlotOptions &options, QWidget *parent)
+PlotOptionsDialog::PlotOptionsDialog(const PlotOptions &initial, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::PlotOptionsDialog>())
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setOptions(options);
+    setOptions(initial);
     connect(ui->comboBoxLine, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
         keepLine();
         showLine(index);

@@ -18,7 +18,7 @@ class PlotOptionsDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit PlotOptionsDialog(const PlotOptions &options, QWidget *parent = nullptr);
+    explicit PlotOptionsDialog(const PlotOptions &initial, QWidget *parent = nullptr);
     ~PlotOptionsDialog() override;
 
     /// The options as the form shows them now.
