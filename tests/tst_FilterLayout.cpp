@@ -36,9 +36,14 @@ private:
     // they can, then says what still hides it, or nothing when all of it shows.
     static QString hiddenBy(QWidget *widget, QWidget *window)
     {
+        // The whole widget, not only a line edit's cursor, which is all ensureWidgetVisible() brings
+        // into view for a widget with a text cursor.
         for (QWidget *p = widget->parentWidget(); p && p != window; p = p->parentWidget()) {
-            if (auto *area = qobject_cast<QScrollArea *>(p))
-                area->ensureWidgetVisible(widget, 0, 0);
+            if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                const QRect rect(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+                area->ensureVisible(rect.left() + rect.width() / 2, rect.top() + rect.height() / 2, rect.width() / 2 + 1,
+                                    rect.height() / 2 + 1);
+            }
         }
         QCoreApplication::processEvents();
         if (!widget->isVisibleTo(window))

@@ -113,7 +113,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCustomPlot *plot = window.canvas();
         const QCPRange home = plot->xAxis->range();
-        action(window, zoom ? "actionZoom" : "actionPan")->trigger();
+        action(window, zoom ? "actionZoom" : "actionPan")->setChecked(true);
         const QRect area = plot->axisRect()->rect();
         const QPoint from = area.center() - QPoint(area.width() / 4, area.height() / 4);
         const QPoint to = area.center() + QPoint(area.width() / 8, area.height() / 8);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FilterMain.h"
 
+#include <QAbstractScrollArea>
 #include <QLayout>
 #include <QListWidget>
 #include <QScrollBar>
@@ -55,7 +56,15 @@ void FilterMain::fitColumnList()
     const QMargins margins = ui->widgetLeftPane->layout()->contentsMargins();
     const int wanted = longest + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width()
                      + 4 * list->spacing() + 12 + margins.left() + margins.right();
-    const int width = qMin(wanted, qMax(0, this->width() / 2));
+    // Half of what shows of the panel: a scroll area around it may show less than the panel's width.
+    int shown = this->width();
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(p)) {
+            shown = qMin(shown, area->viewport()->width());
+            break;
+        }
+    }
+    const int width = qMin(wanted, qMax(0, shown / 2));
     if (ui->widgetLeftPane->minimumWidth() != width)
         ui->widgetLeftPane->setMinimumWidth(width);
 }
