@@ -325,6 +325,7 @@ private slots:
         QCOMPARE(m_dialogs.last().caption, QStringLiteral("Save Database"));
         QVERIFY(m_dialogs.last().startPath.endsWith(QStringLiteral("/tavrick")));
         QVERIFY(QFile::exists(saved));
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Saved 40 rows to saved.db"));
 
         m_window->closeFiles();
         QCOMPARE(label("labelHits"), QStringLiteral("0"));
