@@ -137,9 +137,10 @@ int load(const BenchArgs &args)
     WorkThreadLoadData worker(helper.get(), args.files, headers, args.format);
     worker.start();
     worker.wait();
-    // Records the readers or the database left out, as the window's load report counts them.
+    // Records the readers or the database left out, from the load's own report (the window's copy
+    // comes by a queued call that this program never runs).
     printResult(QString(), helper->inputRowsTotal(), timer.nsecsElapsed() / 1e9,
-                QStringLiteral(" skipped=%1").arg(helper->lastLoadReport().leftOutCount()));
+                QStringLiteral(" skipped=%1").arg(worker.report().leftOutCount()));
     return 0;
 }
 

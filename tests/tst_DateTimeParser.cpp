@@ -61,6 +61,21 @@ void tst_DateTimeParser::parses_data()
     QTest::newRow("iso padded, blank offset") << " \t2018-10-10 20:19:24 +09:00\n" << oct10 << t201924 << true
                                               << 9 * kHour;
 
+    // ISO 8601 basic form.
+    const QDate oct16(2018, 10, 16);
+    const QTime t144442(14, 44, 42);
+    QTest::newRow("basic date") << "20181016" << oct16 << midnight << false << 0;
+    QTest::newRow("basic date-time") << "20181016T144442" << oct16 << t144442 << false << 0;
+    QTest::newRow("basic Z") << "20181016T144442Z" << oct16 << t144442 << true << 0;
+    QTest::newRow("basic offset") << "20181016T144442+0200" << oct16 << t144442 << true << 2 * kHour;
+    QTest::newRow("basic offset hours") << "20181016T144442-05" << oct16 << t144442 << true << -5 * kHour;
+    QTest::newRow("basic extended offset") << "20181016T144442+05:30" << oct16 << t144442 << true
+                                           << 5 * kHour + 30 * 60;
+    QTest::newRow("basic fraction") << "20181016T144442.25Z" << oct16 << QTime(14, 44, 42, 250) << true << 0;
+    QTest::newRow("basic comma fraction") << "20181016t144442,5" << oct16 << QTime(14, 44, 42, 500) << false << 0;
+    QTest::newRow("basic minutes") << "20181016T1444" << oct16 << QTime(14, 44) << false << 0;
+    QTest::newRow("basic hour, padded") << " 20181016T14Z " << oct16 << QTime(14, 0) << true << 0;
+
     // Mail dates.
     QTest::newRow("rfc 2822") << "Wed, 10 Oct 2018 20:19:24 +0000" << oct10 << t201924 << true << 0;
     QTest::newRow("rfc 2822 GMT") << "Wed, 10 Oct 2018 20:19:24 GMT" << oct10 << t201924 << true << 0;
@@ -134,7 +149,12 @@ void tst_DateTimeParser::fails_data()
     QTest::newRow("decimal") << "7.5" << form;
     QTest::newRow("small number") << "12" << form;
     QTest::newRow("lone year") << "2018" << form;
-    QTest::newRow("compact date") << "20181010" << form;
+    QTest::newRow("seven digits") << "2018101" << form;
+    QTest::newRow("basic odd time digits") << "20181016T14444" << form;
+    QTest::newRow("basic blank before time") << "20181016 144442" << form;
+    QTest::newRow("basic zone without time") << "20181016Z" << form;
+    QTest::newRow("basic month 13") << "20181316" << range;
+    QTest::newRow("basic hour 24") << "20181016T240000" << range;
     QTest::newRow("two-digit year") << "10/11/18" << form;
     QTest::newRow("month and year") << "Oct 2018" << form;
     QTest::newRow("iso year-month") << "2018-10" << form;

@@ -253,7 +253,10 @@ private slots:
         d->show();
         select(listIn(*pairList(*d)), {"c", "a"});
         pairList(*d)->addValues();
+        QStringList confirmations;
+        connect(d.get(), &ExportData::saved, this, [&confirmations](const QString &text) { confirmations << text; });
         child<QDialogButtonBox>(d.get(), "buttonBox")->button(QDialogButtonBox::Save)->click();
+        QCOMPARE(confirmations, QStringList{"Saved 2 rows to out.csv"});
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].caption, QStringLiteral("Export raw data"));
         QCOMPARE(calls[0].startPath, QDir(m_dir->path()).filePath(QStringLiteral("tavrick_data")));

@@ -165,6 +165,71 @@ private slots:
         QCOMPARE(m_dialog->result(), 0);
     }
 
+    // A group without rows has no column: the others are saved and the warning names it; with no
+    // rows in any chosen group nothing is asked and nothing written. Each save says what it wrote.
+    void saveWithAnEmptyGroup_data()
+    {
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QByteArray>("file"); // empty: no file asked for
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one empty group among others")
+            << QStringList{"1_alpha", "3_none", "2_all"}
+            << QByteArray("date,1_alpha,2_all\r\n2018-10-11 00:00:00,1,1\r\n2018-10-12 00:00:00,0,0\r\n"
+                          "2018-10-13 00:00:00,1,2\r\n")
+            << "Warning: The filter group 3_none has no rows and was left out of ts.csv.";
+        QTest::newRow("only empty groups") << QStringList{"3_none"} << QByteArray()
+                                           << "Warning: The chosen filter groups have no rows: there is no time series to save.";
+    }
+
+    void saveWithAnEmptyGroup()
+    {
+        QFETCH(QStringList, filters);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, message);
+        open();
+        m_fx->addPanel("Filter", "none", 1, "zzz");
+        m_dialog->populateFilterColumns();
+        QStringList confirmations;
+        connect(m_dialog.get(), &ExportTimeSeries::saved, this, [&confirmations](const QString &text) { confirmations << text; });
+        pick(pairList("widgetPairListTime"), {"date"});
+        pick(pairList("widgetPairListFilters"), filters);
+        m_saveAnswer = m_fx->filePath("ts.csv");
+        act("save");
+        QCOMPARE(m_messages, QStringList{message});
+        QCOMPARE(QFile::exists(m_saveAnswer), !file.isEmpty());
+        if (file.isEmpty()) {
+            QVERIFY(m_saveRequests.isEmpty());
+            QVERIFY(confirmations.isEmpty());
+            return;
+        }
+        QFile written(m_saveAnswer);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), file);
+        QCOMPARE(confirmations, QStringList{"Saved 3 rows to ts.csv"});
+    }
+
+    // Two groups of one name would show one legend text twice: both keep their prefixed choice.
+    void sameNamesKeepTheirPrefixesInTheLegend()
+    {
+        m_fx = std::make_unique<FilterChainFixture>();
+        m_fx->loadCsv("date,word\n2018-10-10 20:19,a\n2018-10-12 08:00,b\n2018-10-12 09:00,a\n");
+        m_fx->setUpPanel(0, "FilterName", 1, "a");
+        m_fx->addPanel("Filter", "FilterName", 1, "");
+        m_fx->addPanel("Filter", "other", 1, "b");
+        m_dialog = std::make_unique<ExportTimeSeries>(m_fx->window()->dbHelper(), m_fx->toolBox());
+        m_dialog->setMessageSink([this](const QString &title, const QString &text) { m_messages << title + ": " + text; });
+        pick(pairList("widgetPairListTime"), {"date"});
+        pick(pairList("widgetPairListFilters"), {"1_FilterName", "2_FilterName", "3_other"});
+        act("preview");
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QCustomPlot *plot = plotWindow()->canvas();
+        QCOMPARE(plot->graphCount(), 3);
+        QCOMPARE(plot->graph(0)->name(), QStringLiteral("1_FilterName"));
+        QCOMPARE(plot->graph(1)->name(), QStringLiteral("2_FilterName"));
+        QCOMPARE(plot->graph(2)->name(), QStringLiteral("other"));
+        plotWindow()->close();
+    }
+
     void previewDrawsOneLinePerGroupWithItsLegend_data()
     {
         QTest::addColumn<bool>("legend");

@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QSplitter>
@@ -20,6 +23,7 @@
 #include "FilterMain.h"
 #include "FilterWidget.h"
 #include "MainWindow.h"
+#include "SearchFilterWidget.h"
 
 class TestFilterLayout : public QObject
 {
@@ -32,9 +36,14 @@ private:
     // they can, then says what still hides it, or nothing when all of it shows.
     static QString hiddenBy(QWidget *widget, QWidget *window)
     {
+        // The whole widget, not only a line edit's cursor, which is all ensureWidgetVisible() brings
+        // into view for a widget with a text cursor.
         for (QWidget *p = widget->parentWidget(); p && p != window; p = p->parentWidget()) {
-            if (auto *area = qobject_cast<QScrollArea *>(p))
-                area->ensureWidgetVisible(widget, 0, 0);
+            if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                const QRect rect(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+                area->ensureVisible(rect.left() + rect.width() / 2, rect.top() + rect.height() / 2, rect.width() / 2 + 1,
+                                    rect.height() / 2 + 1);
+            }
         }
         QCoreApplication::processEvents();
         if (!widget->isVisibleTo(window))
@@ -123,6 +132,68 @@ private slots:
                                                       .arg(QLatin1String(control->metaObject()->className()),
                                                            control->objectName(), hidden)));
         }
+    }
+
+    // On a 1366 x 768 screen the first window, frame included, fits the free area, the column list
+    // keeps its longest name, and the hits list shows its "Freq" column without any scrolling.
+    void theWindowAndTheFreqColumnFitAt1366x768_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::newRow("text panel") << "full_text";
+        QTest::newRow("include panel") << "user_id";
+    }
+
+    void theWindowAndTheFreqColumnFitAt1366x768()
+    {
+        QFETCH(QString, column);
+        const QRect available(0, 0, 1366, 768 - 28); // a desktop panel of 28 px
+        const QMargins frame(1, 30, 1, 1);
+        for (const QMargins &margins : {QMargins(), frame, QMargins(5, 38, 5, 5)}) {
+            const QRect inner = MainWindow::fittedGeometry(available, margins, QSize(1344, 756));
+            QVERIFY(available.contains(inner.marginsAdded(margins)));
+            QCOMPARE(inner.width(), 1344);
+        }
+
+        QFile csv(m_dir.filePath("long.csv"));
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("full_text,user_followers_count,user_id\n");
+        for (int i = 0; i < 30; ++i) {
+            const QByteArray text = QByteArray("a rather long post that keeps going ").repeated(6) + QByteArray::number(i);
+            csv.write(text + "," + QByteArray::number(i) + "," + text + "\n");
+        }
+        csv.close();
+        FileIOGUI::setDialogHook([&csv](const FileIOGUI::DialogRequest &) { return QStringList{csv.fileName()}; });
+        MainWindow window;
+        window.setMessageSink([](const QString &, const QString &text) { QFAIL(qPrintable(text)); });
+        window.openFiles(QStringLiteral("Target"));
+        window.waitForLoad();
+        FileIOGUI::setDialogHook({});
+        window.setGeometry(MainWindow::fittedGeometry(available, frame, QSize(1344, 756)));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *panel = qobject_cast<FilterMain *>(window.findChild<QToolBox *>(QStringLiteral("toolBox"))->currentWidget());
+        QVERIFY(panel);
+        QListWidget *columns = panel->listWidgetDataType();
+        columns->setCurrentItem(columns->findItems(column, Qt::MatchExactly).value(0));
+        panel->setFilterSet();
+        auto *search = qobject_cast<SearchFilterWidget *>(panel->currentFilterWidget());
+        QVERIFY(search);
+        search->findChild<QPushButton *>(QStringLiteral("pushButtonFind"))->click();
+        search->waitForSearch();
+        QCoreApplication::processEvents();
+
+        const int longest = columns->fontMetrics().horizontalAdvance(QStringLiteral("user_followers_count"));
+        QVERIFY2(columns->viewport()->width() >= longest, qPrintable(QString::number(columns->viewport()->width())));
+        auto *hits = search->findChild<QTableView *>(QStringLiteral("tableView"));
+        QVERIFY(hits);
+        QVERIFY(hits->model()->rowCount() > 0);
+        const int freq = hits->model()->columnCount() - 1;
+        QCOMPARE(hits->model()->headerData(freq, Qt::Horizontal).toString(), QStringLiteral("Freq"));
+        const QRect cell(hits->horizontalHeader()->sectionViewportPosition(freq), 0,
+                         hits->horizontalHeader()->sectionSize(freq), 1);
+        QVERIFY2((QRegion(cell) - hits->viewport()->visibleRegion()).isEmpty(),
+                 qPrintable(QStringLiteral("Freq at %1..%2, viewport %3 wide")
+                                .arg(cell.left()).arg(cell.right()).arg(hits->viewport()->width())));
     }
 };
 

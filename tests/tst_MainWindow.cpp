@@ -122,15 +122,14 @@ private slots:
         QVERIFY(scroll->widgetResizable());
         QCOMPARE(child<QToolBox>(&window, "toolBox")->count(), 0);
         QVERIFY(!child<QPushButton>(&window, "pushButtonAddSubFilter")->isEnabled());
-        // The spec's size where the screen has room for it with a title bar, else fitted into the screen.
+        // The spec's size where the screen has room for it with a frame, else fitted into the screen
+        // with the frame assumed before the window manager gives the real one.
         const QRect available = window.screen()->availableGeometry();
-        const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
-        if (available.width() >= 1344 && available.height() >= 756 + titleBar) {
+        const QMargins frame(4, qMax(window.style()->pixelMetric(QStyle::PM_TitleBarHeight), 32), 4, 4);
+        if (available.width() >= 1344 + 8 && available.height() >= 756 + frame.top() + 4)
             QCOMPARE(window.size(), QSize(1344, 756));
-        } else {
-            QCOMPARE(window.width(), qMin(1344, available.width()));
-            QVERIFY(window.height() + titleBar <= available.height());
-        }
+        else
+            QVERIFY(available.contains(window.geometry().marginsAdded(frame)));
         QCOMPARE(window.windowTitle(), QStringLiteral("Tavrick 2.2.1"));
         const QList<QLabel *> permanent = window.statusBar()->findChildren<QLabel *>();
         QVERIFY(std::any_of(permanent.begin(), permanent.end(), [](QLabel *l) {

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "database/DBHelper.h"
+#include "exports/TableFileWriter.h"
 #include "FilterMain.h"
 #include "SearchFilterWidget.h"
 #include "ExportData.h"
@@ -239,23 +240,80 @@ private slots:
         QCOMPARE(m_messages.first().second, QStringLiteral("Input files are of different types"));
     }
 
-    void unreadableHeaderRowIsAnError()
+    void writeWorkbook(const QString &name, int rows)
     {
-        open({write("a.csv", "caf\xe9,b\n1,2\n")});
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages.first(),
-                 qMakePair(QStringLiteral("Error"), QStringLiteral("The file cannot be loaded. Please check the format.")));
+        TableFileWriter writer(m_dir->filePath(name), TableFileWriter::Format::Xlsx);
+        QVERIFY(writer.open({"id", "name"}));
+        for (int i = 0; i < rows; ++i)
+            QVERIFY(writer.appendRow({CellValue::fromInteger(i), CellValue::fromText("n" + std::to_string(i))}));
+        QVERIFY(writer.finish().ok);
     }
 
-    void unreadableFilesAreNamedAfterTheLoad()
+    // A file that cannot be read, or holds nothing, is named and left out; the others load, and
+    // the status bar gives this load's outcome in place of what stood there.
+    void loadFailures_data()
     {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QList<QByteArray>>("contents"); // "<workbook N>": a good workbook of N rows
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message"); // the message starts with it
+        QTest::addColumn<QString>("named");   // and names this file
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("unreadable workbook beside a good one")
+            << QStringList{"bad.xlsx", "good.xlsx"} << QList<QByteArray>{"not a workbook", "<workbook 39>"}
+            << "Error" << "These files could not be loaded: bad.xlsx (" << "bad.xlsx" << 39
+            << "39 rows loaded, 1 file left out";
+        QTest::newRow("unreadable header beside a good file")
+            << QStringList{"a.csv", "b.csv"} << QList<QByteArray>{"caf\xe9,b\n1,2\n", csvRows(3)}
+            << "Error" << "These files could not be loaded: a.csv (" << "a.csv" << 3
+            << "3 rows loaded, 1 file left out";
+        QTest::newRow("unreadable header alone")
+            << QStringList{"a.csv"} << QList<QByteArray>{"caf\xe9,b\n1,2\n"}
+            << "Error" << "These files could not be loaded: a.csv (" << "a.csv" << 0 << "No data loaded";
+        QTest::newRow("empty file beside a good one")
+            << QStringList{"a.jsonl", "b.jsonl"} << QList<QByteArray>{"", "{\"a\": 1}\n{\"a\": 2}\n"}
+            << "Warning" << "a.jsonl is empty." << "a.jsonl" << 2 << "2 rows loaded, 1 file left out";
+        QTest::newRow("blank csv alone") << QStringList{"a.csv"} << QList<QByteArray>{"\n \n"}
+                                         << "Warning" << "a.csv is empty." << "a.csv" << 0 << "No data loaded";
+        QTest::newRow("empty workbook file")
+            << QStringList{"a.xlsx"} << QList<QByteArray>{""} << "Warning" << "a.xlsx is empty." << "a.xlsx" << 0
+            << "No data loaded";
+        QTest::newRow("missing file beside a good one")
+            << QStringList{"a.jsonl", "b.jsonl"} << QList<QByteArray>{"<missing>", "{\"a\": 1}\n"}
+            << "Error" << "These files could not be loaded: a.jsonl (the file does not exist)." << "a.jsonl" << 1
+            << "1 rows loaded, 1 file left out";
+    }
+
+    void loadFailures()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QList<QByteArray>, contents);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, named);
+        QFETCH(int, rows);
+        QFETCH(QString, status);
         m_chosenFields = QStringList{"a"};
-        const QString good = write("b.jsonl", "{\"a\": 1}\n");
-        open({good, m_dir->filePath("a.jsonl")});
-        QCOMPARE(label("labelHits"), QStringLiteral("1"));
+        QStringList paths;
+        for (int i = 0; i < names.size(); ++i) {
+            const QByteArray &content = contents.at(i);
+            if (content.startsWith("<workbook ")) {
+                writeWorkbook(names.at(i), content.mid(10).chopped(1).toInt());
+                paths << m_dir->filePath(names.at(i));
+            } else {
+                paths << (content == "<missing>" ? m_dir->filePath(names.at(i)) : write(names.at(i), content));
+            }
+        }
+        m_window->statusBar()->showMessage(QStringLiteral("3 rows loaded, 3 left out"));
+        open(paths);
         QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages.first().first, QStringLiteral("Error"));
-        QVERIFY(m_messages.first().second.contains(QStringLiteral("a.jsonl")));
+        QCOMPARE(m_messages.first().first, title);
+        QVERIFY2(m_messages.first().second.startsWith(message), qPrintable(m_messages.first().second));
+        QVERIFY(m_messages.first().second.contains(named));
+        QCOMPARE(label("labelHits"), QString::number(rows));
+        QCOMPARE(m_window->dbHelper()->getTotalInputRows(), qint64(rows));
+        QCOMPARE(m_window->statusBar()->currentMessage(), status);
     }
 
     void saveThenImport()
@@ -267,6 +325,7 @@ private slots:
         QCOMPARE(m_dialogs.last().caption, QStringLiteral("Save Database"));
         QVERIFY(m_dialogs.last().startPath.endsWith(QStringLiteral("/tavrick")));
         QVERIFY(QFile::exists(saved));
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Saved 40 rows to saved.db"));
 
         m_window->closeFiles();
         QCOMPARE(label("labelHits"), QStringLiteral("0"));

@@ -1,6 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The plot window: drawing, the legend's place, the view history and saving the figure.
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -9,6 +17,7 @@
 
 #include <qcustomplot.h>
 
+#include "PlotOptionsDialog.h"
 #include "PlotWindow.h"
 
 class TestPlotWindow : public QObject
@@ -83,6 +92,107 @@ private slots:
         action(window, "actionResetView")->trigger();
         QCOMPARE(plot->xAxis->range(), home);
         QVERIFY(action(window, "actionBack")->isEnabled());
+    }
+
+    // A zoom rectangle and a pan are each a step of the history as soon as the button comes up.
+    void zoomRectanglesAndPansAreSteps_data()
+    {
+        QTest::addColumn<bool>("zoom");
+        QTest::newRow("zoom rectangle") << true;
+        QTest::newRow("pan") << false;
+    }
+
+    void zoomRectanglesAndPansAreSteps()
+    {
+        QFETCH(bool, zoom);
+        PlotWindow window;
+        window.setDateAxis(false);
+        window.resize(640, 480);
+        window.plot({0, 100}, {0, 10});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCustomPlot *plot = window.canvas();
+        const QCPRange home = plot->xAxis->range();
+        action(window, zoom ? "actionZoom" : "actionPan")->setChecked(true);
+        const QRect area = plot->axisRect()->rect();
+        const QPoint from = area.center() - QPoint(area.width() / 4, area.height() / 4);
+        const QPoint to = area.center() + QPoint(area.width() / 8, area.height() / 8);
+        QMouseEvent press(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(plot, &press);
+        QApplication::sendEvent(plot, &move);
+        QApplication::sendEvent(plot, &release);
+        QCoreApplication::processEvents();
+        const QCPRange moved = plot->xAxis->range();
+        QVERIFY(moved != home);
+        if (zoom)
+            QVERIFY(moved.size() < home.size());
+        QVERIFY(action(window, "actionBack")->isEnabled());
+        action(window, "actionBack")->trigger();
+        QCOMPARE(plot->xAxis->range(), home);
+        QVERIFY(action(window, "actionForward")->isEnabled());
+        action(window, "actionForward")->trigger();
+        QCOMPARE(plot->xAxis->range(), moved);
+    }
+
+    // The options dialog edits what the saved figure shows: titles, limits, scales, lines, legend, margins.
+    void optionsAreAppliedBeforeSaving()
+    {
+        QTemporaryDir dir;
+        PlotWindow window;
+        window.resize(640, 480);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.plot({1539129600, 1539216000, 1539302400}, {1, 5, 20});
+        window.plot({1539129600, 1539216000, 1539302400}, {2, 3, 4});
+        window.legend({"alpha", "beta"});
+        window.labels("DateTime", "Frequency");
+
+        action(window, "actionOptions")->trigger();
+        auto *dialog = window.findChild<PlotOptionsDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        dialog->findChild<QLineEdit *>("lineEditXTitle")->setText("Day");
+        dialog->findChild<QLineEdit *>("lineEditYTitle")->setText("Posts");
+        dialog->findChild<QDateTimeEdit *>("dateTimeEditXMin")->setDateTime(QDateTime(QDate(2018, 10, 10), QTime(0, 0), Qt::UTC));
+        dialog->findChild<QDateTimeEdit *>("dateTimeEditXMax")->setDateTime(QDateTime(QDate(2018, 10, 11), QTime(0, 0), Qt::UTC));
+        QVERIFY(!dialog->findChild<QComboBox *>("comboBoxXScale")->isEnabled()); // a date axis stays linear
+        dialog->findChild<QComboBox *>("comboBoxYScale")->setCurrentIndex(1);
+        dialog->findChild<QDoubleSpinBox *>("doubleSpinBoxYMin")->setValue(0);
+        dialog->findChild<QDoubleSpinBox *>("doubleSpinBoxYMax")->setValue(100);
+        dialog->findChild<QComboBox *>("comboBoxLine")->setCurrentIndex(1);
+        dialog->findChild<QDoubleSpinBox *>("doubleSpinBoxWidth")->setValue(3);
+        dialog->findChild<QComboBox *>("comboBoxStyle")->setCurrentIndex(1);
+        dialog->findChild<QComboBox *>("comboBoxLegend")->setCurrentIndex(int(PlotOptions::LegendPlace::LowerLeft));
+        dialog->findChild<QCheckBox *>("checkBoxAutoMargins")->setChecked(false);
+        dialog->findChild<QSpinBox *>("spinBoxMarginLeft")->setValue(90);
+        dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Apply)->click();
+
+        QCustomPlot *plot = window.canvas();
+        QCOMPARE(plot->xAxis->label(), QStringLiteral("Day"));
+        QCOMPARE(plot->yAxis->label(), QStringLiteral("Posts"));
+        QCOMPARE(plot->xAxis->range(), QCPRange(1539129600, 1539216000));
+        QCOMPARE(plot->yAxis->scaleType(), QCPAxis::stLogarithmic);
+        QVERIFY(plot->yAxis->range().lower > 0); // a logarithmic axis starts above zero
+        QCOMPARE(plot->yAxis->range().upper, 100.0);
+        QCOMPARE(plot->graph(1)->pen().widthF(), 3.0);
+        QCOMPARE(plot->graph(1)->pen().style(), Qt::DashLine);
+        QCOMPARE(plot->graph(0)->pen().widthF(), 1.0);
+        QCOMPARE(plot->axisRect()->insetLayout()->insetAlignment(0), Qt::AlignBottom | Qt::AlignLeft);
+        QCOMPARE(int(plot->axisRect()->autoMargins()), int(QCP::msNone));
+        QCOMPARE(plot->axisRect()->margins().left(), 90);
+        QVERIFY(action(window, "actionBack")->isEnabled()); // new limits are a step of the history
+        QCOMPARE(window.options().x.title, QStringLiteral("Day"));
+
+        // OK applies too and closes; the figure is saved as it is shown.
+        dialog->findChild<QLineEdit *>("lineEditYTitle")->setText("Count");
+        dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(plot->yAxis->label(), QStringLiteral("Count"));
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(window.saveFigure(dir.filePath("f.png")));
+        const QImage png(dir.filePath("f.png"));
+        QCOMPARE(png.size(), plot->size());
     }
 
     void theToolBarSavesPngPdfAndSvg()

@@ -192,6 +192,10 @@ private slots:
         QTest::newRow("text that is no JSON array is shown as stored")
             << QStringLiteral("[not json \\u041c]") << QStringLiteral("[not json \\u041c]");
         QTest::newRow("plain text") << QStringLiteral("say \\u041c") << QStringLiteral("say \\u041c");
+        QTest::newRow("line breaks show as marks")
+            << QStringLiteral("kevin love\n\nelbow") << QStringLiteral("kevin love\u21b5 \u21b5 elbow");
+        QTest::newRow("CR LF is one break, a lone CR one too")
+            << QStringLiteral("a\r\nb\rc\n") << QStringLiteral("a\u21b5 b\u21b5 c\u21b5 ");
     }
 
     void listCellsShowReadable()

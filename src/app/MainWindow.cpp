@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
 #include <QStyle>
 #include <QToolBox>
 
@@ -45,6 +47,8 @@
 #include "JSONImporter.h"
 #include "WidgetJSONTree.h"
 #include "database/JobRunner.h"
+#include "exports/ExportResult.h"
+#include "loading/InputFileCheck.h"
 #include "loading/WorkThreadLoadData.h"
 
 namespace {
@@ -222,6 +226,8 @@ void MainWindow::setupIcons()
         PagingLabels::keepWidth(total, PagingLabels::RowDigits, Qt::AlignLeft);
     PagingLabels::keepWidth(ui->labelFilteredTotalHits, PagingLabels::RowDigits, Qt::AlignRight);
     PagingLabels::keepWidth(ui->labelFilteredPercent, PagingLabels::PercentDigits, Qt::AlignRight);
+    for (QSpinBox *pageSize : {ui->spinBoxHitsShow, ui->spinBoxFilteredHitsShow})
+        PagingLabels::keepWidth(pageSize, PagingLabels::RowDigits);
 }
 
 // Rows of controls wrap, in groups that belong together, where the width they get is too small for
@@ -261,9 +267,9 @@ void MainWindow::setupButtons()
 void MainWindow::resizeAndCentre()
 {
 #ifdef Q_OS_MACOS
-    QSize size(1248, 702);
+    const QSize size(1248, 702);
 #else
-    QSize size(1344, 756);
+    const QSize size(1344, 756);
 #endif
     QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
     if (!screen)
@@ -272,16 +278,49 @@ void MainWindow::resizeAndCentre()
         resize(size);
         return;
     }
-    // On a smaller screen the window is fitted into what the screen offers, title bar included
-    // (its frame is not known before it is shown).
+    // The frame is not known before the window is shown: a title bar and borders of common desktops
+    // are assumed now, and the real frame is fitted once it is known (fitFrameIntoScreen).
+    const int titleBar = qMax(style()->pixelMetric(QStyle::PM_TitleBarHeight), 32);
+    m_placedGeometry = fittedGeometry(screen->availableGeometry(), QMargins(4, titleBar, 4, 4), size);
+    setGeometry(m_placedGeometry);
+}
+
+QRect MainWindow::fittedGeometry(const QRect &available, const QMargins &frame, const QSize &preferred)
+{
+    const QSize room(available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom());
+    const QSize size = preferred.boundedTo(room);
+    QRect outer(QPoint(0, 0), size.grownBy(frame));
+    outer.moveCenter(available.center());
+    outer.moveTopLeft(QPoint(qMax(available.left(), outer.left()), qMax(available.top(), outer.top())));
+    return QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size);
+}
+
+void MainWindow::fitFrameIntoScreen()
+{
+    // A window already resized (by the user or the caller) keeps its size; a window manager may have moved it.
+    QScreen *screen = this->screen();
+    if (!screen || isMaximized() || isFullScreen() || size() != m_placedGeometry.size())
+        return;
     const QRect available = screen->availableGeometry();
-    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
-    if (size.width() > available.width() || size.height() + titleBar > available.height())
-        size = size.boundedTo(QSize(available.width(), available.height() - titleBar));
-    resize(size);
-    QRect frame = frameGeometry();
-    frame.moveCenter(available.center());
-    move(frame.topLeft());
+    const QRect frame = frameGeometry();
+    if (available.contains(frame))
+        return;
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    m_placedGeometry = fittedGeometry(available, margins, inner.size());
+    setGeometry(m_placedGeometry);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shownBefore)
+        return;
+    m_shownBefore = true;
+    // The window manager frames the window after it is shown, sometimes a moment later.
+    QTimer::singleShot(0, this, &MainWindow::fitFrameIntoScreen);
+    QTimer::singleShot(300, this, &MainWindow::fitFrameIntoScreen);
 }
 
 void MainWindow::resetAll()
@@ -322,24 +361,46 @@ void MainWindow::loadRawData()
     if (extensions.isEmpty())
         return;
     if (extensions.size() > 1) {
-        warning(QStringLiteral("Input files are of different types"));
+        loadNotStarted(QStringLiteral("Input files are of different types"));
         return;
     }
     const QString extension = *extensions.begin();
-    if (kJsonLines.contains(extension) || kJson.contains(extension))
-        insertJSONData(QStringLiteral("json"));
-    else if (kBson.contains(extension))
-        insertJSONData(QStringLiteral("bson"));
-    else if (kExcel.contains(extension))
-        insertCSVExcelData(QStringLiteral("excel"));
-    else if (kCsv.contains(extension))
-        insertCSVExcelData(QStringLiteral("csv"));
-    else if (kTsv.contains(extension))
-        insertCSVExcelData(QStringLiteral("tsv"));
-    else if (kDatabase.contains(extension))
+    if (kDatabase.contains(extension)) {
         insertDatabase();
+        return;
+    }
+    QString format;
+    if (kJsonLines.contains(extension) || kJson.contains(extension))
+        format = QStringLiteral("json");
+    else if (kBson.contains(extension))
+        format = QStringLiteral("bson");
+    else if (kExcel.contains(extension))
+        format = QStringLiteral("excel");
+    else if (kCsv.contains(extension))
+        format = QStringLiteral("csv");
+    else if (kTsv.contains(extension))
+        format = QStringLiteral("tsv");
+    if (format.isEmpty()) {
+        loadNotStarted(QStringLiteral("Input files are of an unknown type"));
+        return;
+    }
+    // A file that cannot be opened, or holds nothing, is left out by name; the others load.
+    InputFileCheck::Result checked = InputFileCheck::check(files);
+    if (checked.usable.isEmpty()) {
+        reportFilesLeftOut(checked.leftOut);
+        ui->statusBar->showMessage(QStringLiteral("No data loaded"));
+        return;
+    }
+    if (format == QLatin1String("json") || format == QLatin1String("bson"))
+        insertJSONData(format, checked.usable, checked.leftOut);
     else
-        warning(QStringLiteral("Input files are of an unknown type"));
+        insertCSVExcelData(format, checked.usable, checked.leftOut);
+}
+
+void MainWindow::loadNotStarted(const QString &text)
+{
+    warning(text);
+    ui->statusBar->showMessage(QStringLiteral("No data loaded"));
 }
 
 std::optional<QStringList> MainWindow::chooseFieldsWithDialog(const QString &format, const QStringList &files)
@@ -357,56 +418,61 @@ std::optional<QStringList> MainWindow::chooseFieldsWithDialog(const QString &for
     return importer.tree()->getActivatedHeaders();
 }
 
-void MainWindow::insertJSONData(const QString &format)
+void MainWindow::insertJSONData(const QString &format, const QStringList &files, const LoadReport &leftOut)
 {
-    const std::optional<QStringList> headers = m_fieldChooser(format, ui->listWidgetTarCorpus->getFileNames());
+    const std::optional<QStringList> headers = m_fieldChooser(format, files);
     if (!headers) {
-        warning(QStringLiteral("No input data selected"));
+        reportFilesLeftOut(leftOut);
+        loadNotStarted(QStringLiteral("No input data selected"));
         return;
     }
     // An accepted dialog with nothing ticked has said "No input data selected" itself.
-    if (headers->isEmpty())
-        return;
-    if (ui->listWidgetTarCorpus->getFileCount() == 0) {
-        warning(QStringLiteral("No files selected"));
+    if (headers->isEmpty()) {
+        reportFilesLeftOut(leftOut);
+        ui->statusBar->showMessage(QStringLiteral("No data loaded"));
         return;
     }
-    startLoad(*headers, format);
+    startLoad(*headers, format, files, leftOut);
     showInputTableView(QStringLiteral("first"));
 }
 
-void MainWindow::insertCSVExcelData(const QString &format)
+void MainWindow::insertCSVExcelData(const QString &format, const QStringList &checkedFiles, LoadReport leftOut)
 {
-    const QStringList files = ui->listWidgetTarCorpus->getFileNames();
-    const HeaderNames::Result found = format == QLatin1String("excel") ? HeaderNames::excelHeaders(files)
-                                                                        : HeaderNames::csvHeaders(files);
-    if (!found.ok) {
-        error(QStringLiteral("The file cannot be loaded. Please check the format."));
+    const HeaderNames::Result found = format == QLatin1String("excel") ? HeaderNames::excelHeaders(checkedFiles)
+                                                                        : HeaderNames::csvHeaders(checkedFiles);
+    // A file whose header cannot be read is left out like a file that cannot be opened.
+    QStringList files = checkedFiles;
+    for (const HeaderNames::Failure &failure : found.failures) {
+        leftOut.fileFailed(failure.path, failure.reason);
+        files.removeAll(failure.path);
+    }
+    for (const QString &empty : found.emptyFiles) {
+        leftOut.emptyFile(empty);
+        files.removeAll(empty);
+    }
+    if (found.names.isEmpty() || files.isEmpty()) {
+        reportFilesLeftOut(leftOut);
+        ui->statusBar->showMessage(QStringLiteral("No data loaded"));
         return;
     }
-    if (found.names.isEmpty()) {
-        warning(QStringLiteral("No input data selected"));
-        return;
-    }
-    if (files.isEmpty()) {
-        warning(QStringLiteral("No files selected"));
-        return;
-    }
-    startLoad(found.names, format);
+    startLoad(found.names, format, files, leftOut);
 }
 
-void MainWindow::startLoad(const QStringList &headers, const QString &format)
+void MainWindow::startLoad(const QStringList &headers, const QString &format, const QStringList &files,
+                           const LoadReport &leftOut)
 {
     stopLoad();
-    m_workThreadLoadData = std::make_unique<WorkThreadLoadData>(m_dBHelper, ui->listWidgetTarCorpus->getFileNames(),
-                                                                headers, format);
+    m_workThreadLoadData = std::make_unique<WorkThreadLoadData>(m_dBHelper, files, headers, format);
+    m_workThreadLoadData->setFilesLeftOut(leftOut);
     // Every report of this load goes through its thread object: when the object goes (a reset, the
     // next load), its reports still queued go with it. Connected before the load starts: a short
     // load may end before its started signal is handled, and its total must not be lost.
     WorkThreadLoadData *load = m_workThreadLoadData.get();
     connect(m_dBHelper, &DBHelper::signalTotalRows, load, [this](qint64 total) { showTotalRows(total); });
-    connect(m_dBHelper, &DBHelper::signalProgress, load,
-            [this](double percent) { ui->progressBar->setValue(static_cast<int>(percent)); });
+    connect(m_dBHelper, &DBHelper::signalProgress, load, [this](double percent) {
+        ui->progressBar->setValue(static_cast<int>(percent));
+        showStoredRows();
+    });
     connect(m_dBHelper, &DBHelper::signalLoadReport, load, [this](const LoadReport &report) { m_loadReport = report; });
     connect(load, &QThread::started, load, [this] { threadStarted(); });
     connect(load, &QThread::finished, load, [this] { threadFinished(); });
@@ -453,11 +519,11 @@ void MainWindow::threadStarted()
 
 void MainWindow::threadFinished()
 {
+    const bool whole = m_loadReport.leftOutCount() == 0 && m_loadReport.filesLeftOut() == 0;
     if (!m_loadReport.stoppedAt().isEmpty())
         ui->statusBar->showMessage(m_loadReport.stoppedText());
     else
-        ui->statusBar->showMessage(m_loadReport.leftOutCount() > 0 ? m_loadReport.statusText()
-                                                                   : QStringLiteral("Data loaded"));
+        ui->statusBar->showMessage(whole ? QStringLiteral("Data loaded") : m_loadReport.statusText());
     if (m_waitCursorShown) {
         QApplication::restoreOverrideCursor();
         m_waitCursorShown = false;
@@ -474,9 +540,16 @@ void MainWindow::reportLoad()
     const LoadReport report = std::exchange(m_loadReport, LoadReport());
     if (!report.stoppedAt().isEmpty())
         warning(report.stoppedText());
-    if (!report.failures().isEmpty())
-        error(QStringLiteral("These files could not be loaded: %1.").arg(report.failures().join(QStringLiteral("; "))));
+    reportFilesLeftOut(report);
     if (const QString text = report.warningText(); !text.isEmpty())
+        warning(text);
+}
+
+void MainWindow::reportFilesLeftOut(const LoadReport &report)
+{
+    if (const QString text = report.failureText(); !text.isEmpty())
+        error(text);
+    if (const QString text = report.emptyText(); !text.isEmpty())
         warning(text);
 }
 
@@ -849,8 +922,11 @@ void MainWindow::exportDatabase()
                              .saveFile(this, QStringLiteral("Save Database"), m_tarFilesCwd, QStringLiteral("tavrick"));
     if (path.isEmpty())
         return;
-    if (!m_dBHelper->saveDatabaseCopy(path))
+    if (!m_dBHelper->saveDatabaseCopy(path)) {
         error(QStringLiteral("The database cannot be exported."));
+        return;
+    }
+    ui->statusBar->showMessage(ExportResult::savedText(m_inputDataRowsTotal, path));
 }
 
 void MainWindow::collectTwitterData()
@@ -866,6 +942,7 @@ void MainWindow::exportData()
     if (!m_exportDataDialog) {
         m_exportDataDialog = new ExportData(m_dBHelper, m_tarFilesCwd, this);
         m_exportDataDialog->setJobRunner(m_jobs);
+        connect(m_exportDataDialog, &ExportData::saved, this, [this](const QString &text) { ui->statusBar->showMessage(text); });
     }
     m_exportDataDialog->setModal(true);
     m_exportDataDialog->show();
@@ -873,8 +950,11 @@ void MainWindow::exportData()
 
 void MainWindow::exportTimeSeries()
 {
-    if (!m_exportTimeSeriesDialog)
-        m_exportTimeSeriesDialog = new ExportTimeSeries(m_dBHelper, ui->toolBox, QString(), this);
+    if (!m_exportTimeSeriesDialog) {
+        auto *dialog = new ExportTimeSeries(m_dBHelper, ui->toolBox, QString(), this);
+        connect(dialog, &ExportTimeSeries::saved, this, [this](const QString &text) { ui->statusBar->showMessage(text); });
+        m_exportTimeSeriesDialog = dialog;
+    }
     qobject_cast<ExportTimeSeries *>(m_exportTimeSeriesDialog.data())->populateFilterColumns();
     m_exportTimeSeriesDialog->setModal(true);
     m_exportTimeSeriesDialog->show();
@@ -943,12 +1023,22 @@ void MainWindow::helpAbout()
 
 void MainWindow::showInputTableView(const QString &nav)
 {
+    // During a load the counters give the rows stored so far, which the page is read from.
+    if (isLoading())
+        showStoredRows();
     const QString label = m_dBHelper->showInputTableView(nav, ui->spinBoxHitsShow->value());
     ui->labelPage->setText(label);
     ui->tableViewInputData->resizeColumnsToContents();
     ui->tableViewInputData->resizeRowsToContents();
     ui->tableViewInputData->sortByColumn(0, Qt::AscendingOrder);
     ui->tableViewInputData->hideColumn(0);
+}
+
+void MainWindow::showStoredRows()
+{
+    const QString stored = QString::number(m_dBHelper->inputRowsTotal());
+    ui->labelHits->setText(stored);
+    ui->labelFilteredTotalInputHits->setText(stored);
 }
 
 void MainWindow::showTotalRows(qint64 total)

@@ -3,6 +3,8 @@
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QPointer>
 #include <QString>
 
@@ -124,8 +126,13 @@ public slots:
     /// A warning box titled "Warning".
     void warning(const QString &text);
 
+    /// Where a window of `preferred` size goes on a screen whose free area is `available`, with a
+    /// frame of `frame` around it: shrunk until the frame fits, and centred (the window's own area).
+    static QRect fittedGeometry(const QRect &available, const QMargins &frame, const QSize &preferred);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private slots:
     void threadStarted();
@@ -150,14 +157,19 @@ private:
     void promoteToFilter(int index);
     void resizeAndCentre();
     void appendInputFiles(const QStringList &paths);
+    void showStoredRows();
+    void fitFrameIntoScreen();
     void loadRawData();
-    void insertJSONData(const QString &format);
-    void insertCSVExcelData(const QString &format);
+    void loadNotStarted(const QString &text);
+    void insertJSONData(const QString &format, const QStringList &files, const LoadReport &leftOut);
+    void insertCSVExcelData(const QString &format, const QStringList &checkedFiles, LoadReport leftOut);
     void insertDatabase();
     void showImportedFilteredTable();
     void reportLoad();
+    void reportFilesLeftOut(const LoadReport &report);
     bool chainHoldsSearches() const;
-    void startLoad(const QStringList &headers, const QString &format);
+    void startLoad(const QStringList &headers, const QString &format, const QStringList &files,
+                   const LoadReport &leftOut);
     void stopLoad();
     void stopWorkers();
     void openHelpDocument(const QString &name);
@@ -189,6 +201,8 @@ private:
     JobRunner *m_jobs = nullptr;
     QProgressBar *m_jobBar = nullptr;   ///< the status bar's job progress
     QPushButton *m_jobCancel = nullptr; ///< the status bar's Cancel of the running job
+    bool m_shownBefore = false;
+    QRect m_placedGeometry; // where the window was put before it was shown
     // The export dialogs and the collector, made on first use and discarded at every reset.
     QPointer<ExportData> m_exportDataDialog;
     QPointer<QDialog> m_exportTimeSeriesDialog;

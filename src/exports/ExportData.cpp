@@ -116,10 +116,13 @@ void ExportData::outputExportValues(const QString &ext)
 
 void ExportData::showResult(const ExportResult &result)
 {
-    if (!result.ok)
+    if (!result.ok) {
         warn(result.message);
-    else if (const QString refused = result.refusalText(); !refused.isEmpty())
+        return;
+    }
+    if (const QString refused = result.refusalText(); !refused.isEmpty())
         warn(refused);
+    emit saved(result.savedText(m_savePath));
 }
 
 void ExportData::warn(const QString &text)

@@ -44,6 +44,10 @@ public slots:
     /// Writes the chosen columns to the chosen path in the format of the extension `ext`.
     void outputExportValues(const QString &ext);
 
+signals:
+    /// A file was written: what and where, for the main window's status bar.
+    void saved(const QString &text);
+
 private:
     void warn(const QString &text);
     void showResult(const ExportResult &result);

@@ -35,6 +35,16 @@ void showWarningBox(QWidget *parent, const QString &title, const QString &text)
     QMessageBox::warning(parent, title, text);
 }
 
+// Legend entries: the filter names, except that names which would read the same keep their
+// prefixed choice ("1_FilterName", "2_FilterName") so that each line stays told apart.
+QStringList legendNames(const QStringList &choices, const QStringList &names)
+{
+    QStringList legend;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        legend << (names.count(names.at(i)) > 1 ? choices.at(i) : names.at(i));
+    return legend;
+}
+
 } // namespace
 
 ExportTimeSeries::ExportTimeSeries(DBHelper *dbHelper, QToolBox *toolBox, const QString &exportFolder, QWidget *parent)
@@ -163,6 +173,7 @@ void ExportTimeSeries::previewTimeSeries()
         return;
     auto *window = new PlotWindow(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList choices;
     QStringList names;
     for (size_t g = 0; g < series.groups.size(); ++g) {
         if (!series.hasSeries(g))
@@ -174,11 +185,12 @@ void ExportTimeSeries::previewTimeSeries()
             y[qsizetype(bin)] = double(series.counts[g][size_t(bin)]);
         }
         window->plot(x, y);
-        names << getMainFilterNameIndex(m_filters.at(qsizetype(g))).second;
+        choices << m_filters.at(qsizetype(g));
+        names << getMainFilterNameIndex(choices.constLast()).second;
     }
     window->labels(QStringLiteral("DateTime"), QStringLiteral("Frequency"));
     if (Global::ExportTimeSeries::radioButtonShowLabels)
-        window->legend(names);
+        window->legend(legendNames(choices, names));
     window->setModal(true);
     window->show();
 }
@@ -192,16 +204,22 @@ void ExportTimeSeries::generateSaveData()
     if (!setupTimeSeriesAnalysis())
         return;
     auto series = std::make_unique<TimeSeries>(computeSeries());
-    for (TimeSeries::Status status : series->groups) {
-        if (status == TimeSeries::Status::NoRows)
-            return; // a chosen group without rows: nothing to save
-        if (status == TimeSeries::Status::Failed) {
+    // A group without rows has no column; the others are saved and the warning names it.
+    QStringList emptyGroups;
+    for (size_t g = 0; g < series->groups.size(); ++g) {
+        if (series->groups[g] == TimeSeries::Status::NoRows)
+            emptyGroups << m_filters.at(qsizetype(g));
+        if (series->groups[g] == TimeSeries::Status::Failed) {
             warn(QStringLiteral("The TimeSeries data could not be created."));
             return;
         }
     }
     if (!showNote(*series))
         return;
+    if (emptyGroups.size() == m_filters.size()) {
+        warn(QStringLiteral("The chosen filter groups have no rows: there is no time series to save."));
+        return;
+    }
     const QString path = m_saveFileChooser(this, QStringLiteral("Export timeseries data"),
                                            QDir(m_exportFolder).filePath(QStringLiteral("tavrick_timeseries")),
                                            kFilters.join(QStringLiteral(";;")));
@@ -210,20 +228,30 @@ void ExportTimeSeries::generateSaveData()
     m_savePath = path;
     m_exportFolder = QFileInfo(path).absolutePath();
     m_series = std::move(series);
-    outputExportValues(DataExporter::extensionOf(path));
+    const bool saved = outputExportValues(DataExporter::extensionOf(path));
     m_series.reset();
+    if (saved && !emptyGroups.isEmpty())
+        warn(QStringLiteral("%1 no rows and %2 left out of %3.")
+                 .arg(emptyGroups.size() == 1 ? QStringLiteral("The filter group %1 has").arg(emptyGroups.constFirst())
+                                              : QStringLiteral("The filter groups %1 have").arg(emptyGroups.join(QStringLiteral(", "))),
+                      emptyGroups.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"),
+                      QFileInfo(path).fileName()));
     accept();
 }
 
-void ExportTimeSeries::outputExportValues(const QString &ext)
+bool ExportTimeSeries::outputExportValues(const QString &ext)
 {
     if (!m_series)
-        return;
+        return false;
     const ExportResult result = TimeSeriesWriter::write(*m_series, m_savePath, QStringList{m_dateTimeColumn} + m_filters, ext);
-    if (!result.ok)
+    if (!result.ok) {
         warn(result.message);
-    else if (const QString refused = result.refusalText(); !refused.isEmpty())
+        return false;
+    }
+    if (const QString refused = result.refusalText(); !refused.isEmpty())
         warn(refused);
+    emit saved(result.savedText(m_savePath));
+    return true;
 }
 
 void ExportTimeSeries::warn(const QString &text)

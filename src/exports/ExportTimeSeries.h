@@ -71,10 +71,14 @@ public slots:
     void previewTimeSeries();
     /// Save: computes the series, asks for a path and writes the table there.
     void generateSaveData();
-    /// Writes the computed table to the chosen path in the format of `ext`.
-    void outputExportValues(const QString &ext);
+    /// Writes the computed table to the chosen path in the format of `ext`; false when it failed.
+    bool outputExportValues(const QString &ext);
     /// Remembers the sampling controls and the legend setting for dialogs made later in the run.
     void update_settings();
+
+signals:
+    /// A table was written: what and where, for the main window's status bar.
+    void saved(const QString &text);
 
 private:
     TimeSeries computeSeries();

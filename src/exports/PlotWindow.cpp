@@ -3,6 +3,8 @@
 
 #include "ui_PlotWindow.h"
 
+#include "PlotOptionsDialog.h"
+
 #include <QAction>
 #include <QDateTime>
 #include <QDir>
@@ -65,6 +67,35 @@ QCPRange framed(QCPRange range)
     }
     const double margin = range.size() * kFrameMargin;
     return {range.lower - margin, range.upper + margin};
+}
+
+Qt::Alignment legendAlignment(PlotOptions::LegendPlace place)
+{
+    using Place = PlotOptions::LegendPlace;
+    switch (place) {
+    case Place::UpperLeft: return Qt::AlignTop | Qt::AlignLeft;
+    case Place::LowerLeft: return Qt::AlignBottom | Qt::AlignLeft;
+    case Place::LowerRight: return Qt::AlignBottom | Qt::AlignRight;
+    case Place::Right: return Qt::AlignVCenter | Qt::AlignRight;
+    case Place::Left: return Qt::AlignVCenter | Qt::AlignLeft;
+    case Place::LowerCenter: return Qt::AlignBottom | Qt::AlignHCenter;
+    case Place::UpperCenter: return Qt::AlignTop | Qt::AlignHCenter;
+    case Place::Center: return Qt::AlignCenter;
+    case Place::Best:
+    case Place::Hidden:
+    case Place::UpperRight: break;
+    }
+    return Qt::AlignTop | Qt::AlignRight;
+}
+
+// A logarithmic axis shows only positive values: a limit at or below zero moves to a small positive one.
+QCPRange positiveRange(double lower, double upper)
+{
+    if (upper <= 0)
+        upper = 1;
+    if (lower <= 0)
+        lower = qMin(1.0, upper) / 1000.0;
+    return {lower, upper};
 }
 
 // The number of drawn points of the plot's graphs that fall inside `area` (pixels).
@@ -153,6 +184,8 @@ void PlotWindow::buildToolBar()
     m_panAction->setCheckable(true);
     m_zoomAction->setCheckable(true);
     m_toolBar->addSeparator();
+    QAction *options = add(QStyle::SP_FileDialogDetailedView, tr("Options"),
+                           tr("Axis titles, limits and scales, lines, legend and margins"), "actionOptions");
     QAction *save = add(QStyle::SP_DialogSaveButton, tr("Save"), tr("Save the figure as PNG, PDF or SVG"), "actionSaveFigure");
     auto *spacer = new QWidget(m_toolBar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -168,6 +201,7 @@ void PlotWindow::buildToolBar()
     connect(m_panAction, &QAction::toggled, this, &PlotWindow::setPanMode);
     connect(m_zoomAction, &QAction::toggled, this, &PlotWindow::setZoomMode);
     connect(save, &QAction::triggered, this, &PlotWindow::saveFigureAs);
+    connect(options, &QAction::triggered, this, &PlotWindow::editOptions);
 }
 
 void PlotWindow::applyStyle()
@@ -246,7 +280,7 @@ void PlotWindow::legend(const QStringList &names)
         plot->plottable(i)->setName(names.at(i));
         plot->plottable(i)->addToLegend();
     }
-    plot->legend->setVisible(plot->legend->itemCount() > 0);
+    plot->legend->setVisible(plot->legend->itemCount() > 0 && m_legendPlace != PlotOptions::LegendPlace::Hidden);
     placeLegend();
     plot->replot();
 }
@@ -260,6 +294,14 @@ void PlotWindow::labels(const QString &xTitle, const QString &yTitle)
 
 bool PlotWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // A zoom rectangle or a pan ends with the button: that view is a step of the history at once,
+    // whatever the settle timer makes of the pointer's state. The canvas handles the release after
+    // this filter, so the step is taken once it has.
+    if (watched == canvas() && event->type() == QEvent::MouseButtonRelease)
+        QTimer::singleShot(0, this, [this] {
+            if (m_moving || m_viewSettled->isActive())
+                viewSettled();
+        });
     // The best corner depends on the canvas's size, known only once it is laid out.
     if (watched == canvas() && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, [this] {
@@ -274,6 +316,10 @@ void PlotWindow::placeLegend()
     QCustomPlot *plot = canvas();
     if (!plot->legend->visible())
         return;
+    if (m_legendPlace != PlotOptions::LegendPlace::Best) {
+        plot->axisRect()->insetLayout()->setInsetAlignment(0, legendAlignment(m_legendPlace));
+        return;
+    }
     plot->replot(QCustomPlot::rpImmediateRefresh); // lays out the axis rect at the present size
     const QRect area = plot->axisRect()->rect();
     const QSize size = plot->legend->minimumOuterSizeHint();
@@ -488,4 +534,78 @@ void PlotWindow::saveFigureAs()
         QMessageBox::warning(this, QStringLiteral("Warning"),
                              QStringLiteral("The figure could not be saved as %1: choose a name ending in .png, .pdf or .svg in a writable folder.")
                                  .arg(QFileInfo(path).fileName()));
+}
+
+PlotOptions PlotWindow::options() const
+{
+    QCustomPlot *plot = canvas();
+    PlotOptions options;
+    options.dateAxis = m_dateAxis;
+    const auto axisOf = [](const QCPAxis *axis) {
+        return PlotOptions::Axis{axis->label(), axis->range().lower, axis->range().upper,
+                                 axis->scaleType() == QCPAxis::stLogarithmic};
+    };
+    options.x = axisOf(plot->xAxis);
+    options.y = axisOf(plot->yAxis);
+    for (int i = 0; i < plot->graphCount(); ++i) {
+        const QCPGraph *graph = plot->graph(i);
+        const QString name = graph->name().isEmpty() ? tr("Line %1").arg(i + 1) : graph->name();
+        options.lines.append({name, graph->pen().color(), graph->pen().widthF(), graph->pen().style()});
+    }
+    options.legend = m_legendPlace;
+    options.hasLegend = plot->legend->itemCount() > 0;
+    options.autoMargins = plot->axisRect()->autoMargins() != QCP::msNone;
+    options.margins = plot->axisRect()->margins();
+    return options;
+}
+
+void PlotWindow::applyOptions(const PlotOptions &options)
+{
+    QCustomPlot *plot = canvas();
+    const auto applyAxis = [](QCPAxis *axis, const PlotOptions::Axis &wanted, bool mayBeLog) {
+        axis->setLabel(wanted.title);
+        const bool log = mayBeLog && wanted.logarithmic;
+        if (log != (axis->scaleType() == QCPAxis::stLogarithmic)) {
+            axis->setScaleType(log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+            if (log)
+                axis->setTicker(QSharedPointer<QCPAxisTickerLog>::create());
+            else
+                axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+        }
+        const double lower = qMin(wanted.lower, wanted.upper);
+        const double upper = qMax(wanted.lower, wanted.upper);
+        axis->setRange(log ? positiveRange(lower, upper) : QCPRange(lower, upper));
+    };
+    m_showingView = true;
+    applyAxis(plot->xAxis, options.x, !m_dateAxis);
+    applyAxis(plot->yAxis, options.y, true);
+    m_showingView = false;
+    for (int i = 0; i < plot->graphCount() && i < options.lines.size(); ++i) {
+        const PlotOptions::Line &line = options.lines.at(i);
+        QPen pen = plot->graph(i)->pen();
+        pen.setColor(line.colour);
+        pen.setWidthF(line.width);
+        pen.setStyle(line.style);
+        plot->graph(i)->setPen(pen);
+    }
+    if (options.autoMargins) {
+        plot->axisRect()->setAutoMargins(QCP::msAll);
+    } else {
+        plot->axisRect()->setAutoMargins(QCP::msNone);
+        plot->axisRect()->setMargins(options.margins);
+    }
+    m_legendPlace = options.legend;
+    plot->legend->setVisible(plot->legend->itemCount() > 0 && m_legendPlace != PlotOptions::LegendPlace::Hidden);
+    recordView();
+    placeLegend();
+    plot->replot();
+}
+
+void PlotWindow::editOptions()
+{
+    auto *dialog = new PlotOptionsDialog(options(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &PlotOptionsDialog::applied, this, &PlotWindow::applyOptions);
+    dialog->setModal(true);
+    dialog->show();
 }

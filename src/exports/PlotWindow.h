@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PlotOptions.h"
 #include "SaveFileChooser.h"
 
 #include <QColor>
@@ -22,8 +23,8 @@ class PlotWindow;
 }
 
 /// A window with one figure: a canvas with one plot area and, above it, a navigation toolbar of our
-/// own (reset view, back, forward, pan, zoom to rectangle, save the figure, and a read-out of the
-/// coordinates under the pointer). Plots share one look: a grey plot area with white grid lines
+/// own (reset view, back, forward, pan, zoom to rectangle, the figure's options, save the figure, and
+/// a read-out of the coordinates under the pointer). Plots share one look: a grey plot area with white grid lines
 /// and a fixed cycle of line colours. The x axis is a date axis unless switched off; its values
 /// are seconds since 1970-01-01, shown as UTC fields.
 ///
@@ -67,6 +68,12 @@ public:
     /// Writes the figure as it is shown to `path`, as PNG, PDF or SVG by the extension (case
     /// ignored); false for any other extension or a failed write.
     bool saveFigure(const QString &path);
+    /// The figure's options as shown now: axes, lines, legend place and margins.
+    PlotOptions options() const;
+    /// Applies `options` to the figure (a later save writes it so); a change of limits is a step of
+    /// the view history.
+    void applyOptions(const PlotOptions &options);
+
     /// Replaces the platform's save dialog of the Save button; tests pass a function.
     void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
 
@@ -83,6 +90,8 @@ public slots:
     void setZoomMode(bool on);
     /// The Save button: asks for a path and writes the figure there.
     void saveFigureAs();
+    /// The Options button: shows the figure's options, applied with Apply or OK.
+    void editOptions();
     /// Records the view now shown as the newest step of the history, dropping the steps ahead.
     void recordView();
 
@@ -121,5 +130,6 @@ private:
     int m_smoothElements = 0; ///< the canvas's own not-antialiased elements, kept while the view moves
     bool m_dateAxis = true;
     int m_lines = 0;
+    PlotOptions::LegendPlace m_legendPlace = PlotOptions::LegendPlace::Best;
     SaveFileChooser m_saveFileChooser;
 };

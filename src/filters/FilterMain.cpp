@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FilterMain.h"
 
+#include <QAbstractScrollArea>
+#include <QLayout>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -33,6 +36,37 @@ FilterMain::FilterMain(DBHelper *dBHelper, const QString &filterType, QProgressB
     connect(ui->listWidgetDataType, &QListWidget::itemClicked, this, [this] { setFilterSet(); });
     connect(ui->lineEditName, &QLineEdit::returnPressed, this, &FilterMain::emitLabel);
     ui->listWidgetDataType->addItems(m_dBHelper->getInputTableColumns());
+    fitColumnList();
+}
+
+void FilterMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitColumnList();
+}
+
+// The column list keeps the width of its longest name, up to half the panel, whatever the widget
+// beside it asks for: a wide filter widget must not squeeze the names to a few letters.
+void FilterMain::fitColumnList()
+{
+    QListWidget *list = ui->listWidgetDataType;
+    int longest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        longest = qMax(longest, list->fontMetrics().horizontalAdvance(list->item(i)->text()));
+    const QMargins margins = ui->widgetLeftPane->layout()->contentsMargins();
+    const int wanted = longest + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width()
+                     + 4 * list->spacing() + 12 + margins.left() + margins.right();
+    // Half of what shows of the panel: a scroll area around it may show less than the panel's width.
+    int shown = this->width();
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(p)) {
+            shown = qMin(shown, area->viewport()->width());
+            break;
+        }
+    }
+    const int width = qMin(wanted, qMax(0, shown / 2));
+    if (ui->widgetLeftPane->minimumWidth() != width)
+        ui->widgetLeftPane->setMinimumWidth(width);
 }
 
 FilterMain::~FilterMain()

@@ -75,8 +75,12 @@ signals:
     /// The panel's label "{name} [{column}] ", its chain kind and a search text (always empty).
     void signalDataTypeClicked(const QString &text, const QString &filterType, const QString &search);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     FilterWidget *createFilterWidget(const QString &kind, FilterFactory *filterFactory);
+    void fitColumnList();
     void showFilterWidget(const QString &previousColumn);
     void emitLabel();
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SearchFilterWidget.h"
 
+#include "WidgetTableViewCopySort.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -136,6 +138,7 @@ void SearchFilterWidget::setUpPaging(const PagingControls &controls)
     m_paging = controls;
     PagingLabels::keepWidth(m_paging.labelPage, PagingLabels::RowDigits, Qt::AlignRight);
     PagingLabels::keepWidth(m_paging.labelHits, PagingLabels::RowDigits, Qt::AlignLeft);
+    PagingLabels::keepWidth(m_paging.spinBoxHitsShow, PagingLabels::RowDigits);
     // The rows wrap in a narrow panel: the title apart from "n of N", "Show n Rows" apart from the arrows.
     FlowLayout::flowRow(FlowLayout::rowOf(m_paging.labelPage), {1});
     FlowLayout::flowRow(FlowLayout::rowOf(m_paging.pushButtonHitsShow), {3});
@@ -176,8 +179,10 @@ void SearchFilterWidget::makePagingConnections()
     // Made once, before any worker starts: a short search may report before its start is handled,
     // and every later search reports through the same connections.
     connect(m_filterFactory, &FilterFactory::signalTotalRows, this, &SearchFilterWidget::showTotalRows);
-    connect(m_filterFactory, &FilterFactory::signalProgress, this,
-            [this](double percent) { m_feedback.showProgress(percent); });
+    connect(m_filterFactory, &FilterFactory::signalProgress, this, [this](double percent) {
+        m_feedback.showProgress(percent);
+        showRunningTotal();
+    });
 }
 
 void SearchFilterWidget::startWorker(std::unique_ptr<QThread> worker)
@@ -199,6 +204,16 @@ void SearchFilterWidget::startWorker(std::unique_ptr<QThread> worker)
 void SearchFilterWidget::threadStarted()
 {
     m_feedback.searchStarted();
+    // From its start a search's hits list counts what this search has committed, never the last
+    // one's total; the search's own total replaces it at its end.
+    m_paging.labelHits->setText(QStringLiteral("0"));
+    showRunningTotal();
+}
+
+void SearchFilterWidget::showRunningTotal()
+{
+    if (m_filterFactory->isPopulating())
+        m_paging.labelHits->setText(QString::number(m_filterFactory->uniqMainTableNamePageRows()));
 }
 
 void SearchFilterWidget::threadFinished()
@@ -224,7 +239,10 @@ void SearchFilterWidget::showMainTableView(const QString &nav)
     if (m_filterFactory->isPopulating())
         m_paging.labelHits->setText(QString::number(m_filterFactory->uniqMainTableNamePageRows()));
     m_paging.labelPage->setText(m_filterFactory->show_table_view(nav, m_paging.spinBoxHitsShow->value()));
-    m_paging.tableView->resizeColumnsToContents();
+    if (auto *table = qobject_cast<WidgetTableViewCopySort *>(m_paging.tableView))
+        table->resizeColumnsKeepingLastInView();
+    else
+        m_paging.tableView->resizeColumnsToContents();
     if (m_paging.sortColumn >= 0)
         m_paging.tableView->sortByColumn(m_paging.sortColumn, m_paging.sortOrder);
     m_paging.tableView->viewport()->update();

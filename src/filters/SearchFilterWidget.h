@@ -56,7 +56,7 @@ public:
     void showMainTableViewNext();
     /// Shows the number of distinct values kept and fits the page size to it.
     virtual void showTotalRows(qint64 totalHits);
-    /// The worker has started.
+    /// The worker has started: the hits counter starts from this search's running total.
     void threadStarted();
     /// The worker has ended: shows the first page.
     void threadFinished();
@@ -101,6 +101,7 @@ private:
     /// How the last search of this widget ended.
     enum class SearchState { None, Running, Complete, Stopped, Failed };
 
+    void showRunningTotal();
     void setPagingIcons();
     void makePagingConnections();
     /// The search terms and options as the form holds them now (every edit, box and button but

@@ -59,6 +59,7 @@ void TwitterInclude::setIcons()
 {
     PagingLabels::keepWidth(ui->labelIncludedPage, PagingLabels::RowDigits, Qt::AlignRight);
     PagingLabels::keepWidth(ui->labelIncludedHits, PagingLabels::RowDigits, Qt::AlignLeft);
+    PagingLabels::keepWidth(ui->spinBoxIncludedHitsShow, PagingLabels::RowDigits);
     FlowLayout::flowRow(ui->horizontalLayoutIncludedHits, {1});
     FlowLayout::flowRow(ui->horizontalLayoutIncludedPaging, {3});
     setIconOnly(ui->pushButtonIncludedHitsFirst, QStyle::SP_MediaSkipBackward);
@@ -105,10 +106,10 @@ void TwitterInclude::showIncludedTableView(const QString &nav)
 {
     ui->labelIncludedPage->setText(
         filterFactory()->showIncludedTableView(nav, ui->spinBoxIncludedHitsShow->value()));
-    ui->tableViewIncluded->resizeColumnsToContents();
-    ui->tableViewIncluded->sortByColumn(2, Qt::DescendingOrder);
     // The key only serves removal: the user sees the value and its count.
     ui->tableViewIncluded->hideColumn(0);
+    ui->tableViewIncluded->resizeColumnsKeepingLastInView();
+    ui->tableViewIncluded->sortByColumn(2, Qt::DescendingOrder);
 }
 
 void TwitterInclude::showIncludedTableViewFirst()

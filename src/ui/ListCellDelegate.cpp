@@ -85,8 +85,25 @@ ListCellDelegate::~ListCellDelegate() = default;
 QString ListCellDelegate::displayText(const QVariant &value, const QLocale &locale) const
 {
     if (value.userType() == QMetaType::QString)
-        return readableText(value.toString());
+        return markedLineBreaks(readableText(value.toString()));
     return QStyledItemDelegate::displayText(value, locale);
+}
+
+QString ListCellDelegate::markedLineBreaks(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    // A one-line cell drops line breaks without a trace ("love\n\nelbow" would read "loveelbow").
+    static const QString mark = QStringLiteral("\u21b5 ");
+    QString out;
+    out.reserve(text.size() + 8);
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            continue; // CR LF is one break, marked at its LF
+        out += (c == QLatin1Char('\n') || c == QLatin1Char('\r')) ? mark : QString(c);
+    }
+    return out;
 }
 
 QString ListCellDelegate::readableText(const QString &text) const

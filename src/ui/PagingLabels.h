@@ -4,6 +4,7 @@
 #include <Qt>
 
 class QLabel;
+class QSpinBox;
 
 /// Counters beside paging buttons ("Row: 26 of 3000") keep one width whatever number they show, so
 /// the buttons after them stay where the mouse left them.
@@ -17,5 +18,8 @@ constexpr int PercentDigits = 3;
 /// Gives `label` the width of `digits` digits and the alignment (a page number leans right, towards
 /// the "of" after it; a total leans left).
 void keepWidth(QLabel *label, int digits, Qt::Alignment alignment);
+/// Fixes the width of a page-size box to what it needs for `digits` digits, so a growing maximum
+/// never widens it.
+void keepWidth(QSpinBox *box, int digits);
 
 } // namespace PagingLabels

@@ -19,6 +19,52 @@ WidgetTableViewCopySort::WidgetTableViewCopySort(QWidget *parent)
     setItemDelegate(new ListCellDelegate(this));
 }
 
+void WidgetTableViewCopySort::resizeColumnsKeepingLastInView()
+{
+    m_keepLastInView = true;
+    resizeColumnsToContents();
+    bringLastColumnIntoView();
+}
+
+void WidgetTableViewCopySort::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    if (m_keepLastInView && model()) {
+        resizeColumnsToContents();
+        bringLastColumnIntoView();
+    }
+}
+
+void WidgetTableViewCopySort::bringLastColumnIntoView()
+{
+    QHeaderView *header = horizontalHeader();
+    QList<int> shown;
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (!isColumnHidden(column)) {
+            shown << column;
+            total += header->sectionSize(column);
+        }
+    }
+    int excess = total - viewport()->width();
+    if (shown.size() < 2 || excess <= 0)
+        return;
+    shown.removeLast();
+    // The widest columns give first, none below a few characters.
+    std::sort(shown.begin(), shown.end(),
+              [header](int a, int b) { return header->sectionSize(a) > header->sectionSize(b); });
+    const int narrowest = qMax(header->minimumSectionSize(), fontMetrics().horizontalAdvance(QStringLiteral("MMMMMM")));
+    for (const int column : std::as_const(shown)) {
+        const int give = qMin(excess, header->sectionSize(column) - narrowest);
+        if (give <= 0)
+            continue;
+        header->resizeSection(column, header->sectionSize(column) - give);
+        excess -= give;
+        if (excess <= 0)
+            break;
+    }
+}
+
 void WidgetTableViewCopySort::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Copy)) {

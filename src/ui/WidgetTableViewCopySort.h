@@ -19,7 +19,16 @@ public:
     QString selectionText() const;
     /// Clears the model behind the horizontal header, so neither rows nor titles show.
     void clearTableHeader();
+    /// Sizes the columns to their contents, then narrows the wide ones before the last shown column
+    /// so that it stays in view without scrolling (a hits list's "Freq"); kept so on every resize.
+    void resizeColumnsKeepingLastInView();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void bringLastColumnIntoView();
+
+    bool m_keepLastInView = false;
 };

@@ -195,7 +195,7 @@ public:
         QStringList columns;         ///< columnsForHeaders(headers)
         QString connection;          ///< the load thread's own connection
         const std::atomic<bool> *stop = nullptr; ///< ends the load early, keeping the rows written
-        LoadReport report;           ///< filled: what the load stored and left out
+        LoadReport report;           ///< may name files left out beforehand; filled: what the load stored and left out
     };
     /// Fills `input` by the loader of `load.format`, then sends its report and row total.
     void populate(Load &load);

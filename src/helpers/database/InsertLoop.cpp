@@ -119,8 +119,11 @@ struct InsertLoop::State {
 qint64 InsertLoop::runWith(const Rules &rules, const ReaderFactory &makeReader)
 {
     DBHelper::Load &load = m_load;
-    load.report = LoadReport();
-    load.report.setPositionName(rules.positionName);
+    // Files the caller left out before the load (empty, or unreadable at discovery) stay in its report.
+    LoadReport report;
+    report.takeFilesLeftOut(load.report);
+    report.setPositionName(rules.positionName);
+    load.report = report;
     StepTracker tracker(load.files, 0, 100, rules.ftype);
     m_stored.store(0);
     QStringList marks;

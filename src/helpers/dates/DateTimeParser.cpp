@@ -415,6 +415,38 @@ Zone parseZone(Cursor &c, Fields &f)
     return Zone::Read;
 }
 
+// ISO 8601 basic form: YYYYMMDD, optionally "T" and hh, hhmm or hhmmss (with a fraction after "." or
+// ","), then any ZONE. Eight digits are a date only here, so a lone number of other length still fails.
+bool parseIsoBasic(Cursor &c, Fields &f, bool &hasTime)
+{
+    Cursor t = c;
+    int date = 0;
+    if (readNumber(t, date) != 8)
+        return false;
+    f.year = date / 10000;
+    f.month = date / 100 % 100;
+    f.day = date % 100;
+    hasTime = false;
+    if (t.peek() == 'T' || t.peek() == 't') {
+        ++t.p;
+        int time = 0;
+        const int digits = readNumber(t, time);
+        if (digits != 2 && digits != 4 && digits != 6)
+            return false;
+        const int scale = digits == 2 ? 1 : digits == 4 ? 100 : 10000;
+        f.hour = time / scale;
+        f.minute = digits >= 4 ? time / (scale / 100) % 100 : 0;
+        f.second = digits == 6 ? time % 100 : 0;
+        if (digits == 6 && (t.peek() == '.' || t.peek() == ',') && isDigit(t.peek(1))) {
+            ++t.p;
+            readFraction(t, f.msec);
+        }
+        hasTime = true;
+    }
+    c = t;
+    return true;
+}
+
 // A weekday, then "," or "." or blanks, is skipped.
 void skipWeekday(Cursor &c)
 {
@@ -638,8 +670,15 @@ DateTimeParser::Result DateTimeParser::parseGeneral(std::string_view text) const
     Cursor c = trimmed(text);
     if (c.atEnd())
         return failure(kEmpty);
-    skipWeekday(c);
     Fields f;
+    bool basicTime = false;
+    if (parseIsoBasic(c, f, basicTime)) {
+        if (basicTime && parseZone(c, f) == Zone::UnknownName)
+            return failure(kZoneName);
+        return c.atEnd() ? finish(f) : failure(kUnrecognised);
+    }
+    f = Fields{};
+    skipWeekday(c);
     DateKind kind = DateKind::None;
     const bool hasDate = parseDate(c, f, kind);
     bool hasTime = false;

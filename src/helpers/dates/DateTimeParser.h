@@ -19,6 +19,8 @@
 ///   [weekday] MON DAY TIME [ZONE] YEAR  year last, as in "Wed Oct 10 20:19:24 +0000 2018"
 ///                                       or "Wed Oct 10 20:19:24 2018"
 ///   [weekday] TIME [ZONE]               today at that time
+///   YYYYMMDD[Thh[mm[ss[.F]]][ZONE]]     ISO 8601 basic form: "20181016", "20181016T144442Z",
+///                                       "20181016T144442.5+0200" (F after "." or ",")
 ///
 /// DATE is one of
 ///   YYYY-MM-DD, YYYY/MM/DD, YYYY.MM.DD  year first, then month, then day
@@ -43,8 +45,8 @@
 /// followed by "," or ".", may open the text; it is not checked against the date.
 ///
 /// Not accepted (the parse fails): other time-zone names such as "EST" or "CEST" (their offsets are
-/// ambiguous, and ignoring them would shift the instant silently); a lone number, so neither a lone
-/// year ("2018") nor a compact date ("20181010"); two-digit years; a month without a day ("Oct 2018",
+/// ambiguous, and ignoring them would shift the instant silently); a lone number other than the eight
+/// digits of a basic-form date, so not a lone year ("2018"); two-digit years; a month without a day ("Oct 2018",
 /// "2018-10"); ISO week and ordinal dates; hour 24 and leap second 60; fields out of range
 /// (month 13, Feb 30, hour 25, minute 60); any other text, including non-ASCII characters.
 class DateTimeParser

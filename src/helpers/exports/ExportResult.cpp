@@ -3,6 +3,8 @@
 
 #include "Console.h"
 
+#include <QFileInfo>
+
 QString ExportResult::refusalText() const
 {
     if (refusedRows == 0 && refusedCells == 0)
@@ -57,4 +59,16 @@ ExportResult ExportResult::cancelledExport()
     result.cancelled = true;
     result.message = QStringLiteral("The export was cancelled: no file was written.");
     return result;
+}
+
+QString ExportResult::savedText(const QString &path) const
+{
+    return savedText(rowsWritten, path);
+}
+
+QString ExportResult::savedText(qint64 rows, const QString &path)
+{
+    return QStringLiteral("Saved %1 %2 to %3")
+        .arg(rows)
+        .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"), QFileInfo(path).fileName());
 }

@@ -16,6 +16,10 @@ struct ExportResult {
 
     /// One sentence saying how many rows and cells were left out; empty when none was.
     QString refusalText() const;
+    /// The confirmation of a written file: "Saved 39 rows to filtered.csv".
+    QString savedText(const QString &path) const;
+    /// The same for `rows` rows.
+    static QString savedText(qint64 rows, const QString &path);
 
     /// Prints each message about a cell that a workbook refused, and counts the cells.
     void refuseCells(const QStringList &messages);

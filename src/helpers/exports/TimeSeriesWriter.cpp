@@ -2,6 +2,7 @@
 #include "exports/TimeSeriesWriter.h"
 
 #include <string>
+#include <vector>
 
 #include "exports/DataExporter.h"
 #include "exports/TableFileWriter.h"
@@ -18,14 +19,23 @@ ExportResult TimeSeriesWriter::write(const TimeSeries &series, const QString &pa
     TableFileWriter::Format format = TableFileWriter::formatFor(extension);
     if (format == TableFileWriter::Format::Text)
         format = TableFileWriter::Format::Tsv;
+    // Only groups with a series get a column: a group without rows has nothing to count.
+    QStringList kept{header.value(0)};
+    std::vector<size_t> groups;
+    for (size_t g = 0; g < series.counts.size(); ++g) {
+        if (series.hasSeries(g)) {
+            groups.push_back(g);
+            kept << header.value(qsizetype(g) + 1);
+        }
+    }
     TableFileWriter writer(path, format);
-    if (!writer.open(header))
+    if (!writer.open(kept))
         return writer.finish();
-    CellRow row(series.counts.size() + 1);
+    CellRow row(groups.size() + 1);
     for (qint64 bin = 0; bin < series.binCount(); ++bin) {
         row[0] = CellValue::fromText(series.labelText(bin).toStdString());
-        for (size_t g = 0; g < series.counts.size(); ++g)
-            row[g + 1] = CellValue::fromText(std::to_string(series.hasSeries(g) ? series.counts[g][size_t(bin)] : 0));
+        for (size_t i = 0; i < groups.size(); ++i)
+            row[i + 1] = CellValue::fromText(std::to_string(series.counts[groups[i]][size_t(bin)]));
         if (!writer.appendRow(row))
             break;
     }

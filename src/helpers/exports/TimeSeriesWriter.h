@@ -9,7 +9,7 @@
 struct TimeSeries;
 
 /// Writes a time series as a table: the header (the date/time column, then one name per group), then
-/// one row per bin: its label and each group's count (0 for a group without a series). Every cell is
+/// one row per bin: its label and each group's count. A group without a series (no rows) has no column. Every cell is
 /// text. ".csv", ".xlsx" and ".xls" by their extension, any other as ".tsv".
 class TimeSeriesWriter
 {

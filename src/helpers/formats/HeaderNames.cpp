@@ -95,11 +95,15 @@ HeaderNames::Result HeaderNames::discover(const QStringList &paths, Kind kind)
     Result result;
     for (const QString &path : paths) {
         QStringList raw;
-        if (!readFileHeader(path, kind, raw, result.errorString)) {
+        QString error;
+        if (!readFileHeader(path, kind, raw, error)) {
+            if (result.ok) {
+                result.failedPath = path;
+                result.errorString = error;
+            }
             result.ok = false;
-            result.failedPath = path;
-            result.names.clear();
-            return result;
+            result.failures.append({path, error});
+            continue;
         }
         if (raw.isEmpty()) {
             result.emptyFiles << path;

@@ -1,25 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 /// Column names of CSV, TSV and spreadsheet input, read from the files' header rows.
 ///
 /// A file without a header row (an empty file or sheet) adds no names and is not a failure: it is
-/// listed in Result::emptyFiles. A header that cannot be read ends the discovery with ok false.
+/// listed in Result::emptyFiles. A file whose header cannot be read adds no names either: it is listed
+/// in Result::failures, ok becomes false, and the other files are read as usual.
 class HeaderNames
 {
 public:
     /// How a file's header texts become names: CSV and TSV also turn "." into "_".
     enum class Kind { Csv, Excel };
 
+    struct Failure {
+        QString path;
+        QString reason;
+    };
     struct Result {
-        QStringList names;      ///< the union of all files' names in order of first appearance
-        QStringList emptyFiles; ///< files that have no header row
-        bool ok = true;         ///< false when a file's header could not be read
-        QString failedPath;     ///< that file
-        QString errorString;    ///< and why
+        QStringList names;       ///< the union of the readable files' names in order of first appearance
+        QStringList emptyFiles;  ///< files that have no header row
+        QList<Failure> failures; ///< files whose header could not be read, with the reason
+        bool ok = true;          ///< false when a file's header could not be read
+        QString failedPath;      ///< the first such file
+        QString errorString;     ///< and why
     };
 
     /// Cleans a CSV or TSV header field: every run of white space becomes "_", then every "." too.

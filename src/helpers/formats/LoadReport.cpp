@@ -45,7 +45,37 @@ void LoadReport::leftOut(const QString &file, Kind kind, qint64 position)
 
 void LoadReport::fileFailed(const QString &file, const QString &reason)
 {
-    m_failures << QStringLiteral("%1 (%2)").arg(nameOf(file), reason);
+    // Readers often name the file in their reason already.
+    QString why = reason;
+    if (why.startsWith(file + QStringLiteral(": ")))
+        why = why.mid(file.size() + 2);
+    m_failures << QStringLiteral("%1 (%2)").arg(nameOf(file), why);
+}
+
+void LoadReport::emptyFile(const QString &file)
+{
+    m_emptyFiles << file;
+}
+
+void LoadReport::takeFilesLeftOut(const LoadReport &other)
+{
+    m_failures << other.m_failures;
+    m_emptyFiles << other.m_emptyFiles;
+}
+
+QString LoadReport::failureText() const
+{
+    if (m_failures.isEmpty())
+        return QString();
+    return QStringLiteral("These files could not be loaded: %1.").arg(m_failures.join(QStringLiteral("; ")));
+}
+
+QString LoadReport::emptyText() const
+{
+    QStringList lines;
+    for (const QString &file : m_emptyFiles)
+        lines << QStringLiteral("%1 is empty.").arg(nameOf(file));
+    return lines.join(QLatin1Char('\n'));
 }
 
 qint64 LoadReport::leftOutCount() const
@@ -94,7 +124,12 @@ QString LoadReport::warningText() const
 
 QString LoadReport::statusText() const
 {
-    return QStringLiteral("%1 rows loaded, %2 left out").arg(m_storedRows).arg(leftOutCount());
+    QString text = QStringLiteral("%1 rows loaded").arg(m_storedRows);
+    if (const qint64 records = leftOutCount(); records > 0)
+        text += QStringLiteral(", %1 left out").arg(records);
+    if (const int files = filesLeftOut(); files > 0)
+        text += files == 1 ? QStringLiteral(", 1 file left out") : QStringLiteral(", %1 files left out").arg(files);
+    return text;
 }
 
 QString LoadReport::stoppedText() const

@@ -40,6 +40,10 @@ public:
     void leftOut(const QString &file, Kind kind, qint64 position);
     /// Notes a file that could not be read (whole or from some point on), with the reason.
     void fileFailed(const QString &file, const QString &reason);
+    /// Notes a file left out because it holds nothing to load.
+    void emptyFile(const QString &file);
+    /// Takes over the files another report left out (files refused before the load began).
+    void takeFilesLeftOut(const LoadReport &other);
     void setStoredRows(qint64 rows) { m_storedRows = rows; }
     /// The load was stopped while reading `file` (or before it), so it and the files after it
     /// were not read completely.
@@ -58,11 +62,20 @@ public:
     const QList<Position> &firstPositions() const { return m_positions; }
     /// "file name (reason)" for each file that could not be read.
     const QStringList &failures() const { return m_failures; }
+    /// Paths of the files left out as empty.
+    const QStringList &emptyFiles() const { return m_emptyFiles; }
+    /// Files that could not be read plus files left out as empty.
+    int filesLeftOut() const { return int(m_failures.size() + m_emptyFiles.size()); }
+
+    /// The error for the files that could not be read; empty when every file was read.
+    QString failureText() const;
+    /// "FILE is empty." for each empty file, one a line; empty when there is none.
+    QString emptyText() const;
 
     /// The warning for the user: the count, each file's counts by kind and the first places;
     /// empty when nothing was left out.
     QString warningText() const;
-    /// The status line: "N rows loaded, M left out".
+    /// The status line: "N rows loaded", then ", M left out" and ", K files left out" when there are.
     QString statusText() const;
 
 private:
@@ -70,6 +83,7 @@ private:
     QList<FileCounts> m_files;
     QList<Position> m_positions;
     QStringList m_failures;
+    QStringList m_emptyFiles;
     qint64 m_storedRows = 0;
     QString m_stoppedAt;
 };

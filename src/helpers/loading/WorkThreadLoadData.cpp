@@ -48,8 +48,10 @@ void WorkThreadLoadData::run()
     load.columns = DBHelper::columnsForHeaders(m_headers);
     load.connection = connection.name();
     load.stop = &m_stop;
+    load.report = m_report;
     m_dBHelper->createDataTables(load.columns, load.connection);
     m_dBHelper->populate(load);
+    m_report = load.report;
     if (m_stop.load() && !m_keepOnStop.load())
         return;
     // Handed over on the helper's thread, before this thread's finished is handled there.

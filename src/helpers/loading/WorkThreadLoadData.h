@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "LoadReport.h"
+
 class DBHelper;
 
 /// One load on a thread of its own: opens its own connection to the working file, creates the three
@@ -32,6 +34,10 @@ public:
     /// stay, and the load hands over its columns and its report (which names the file it stopped
     /// at) as a load that ended does.
     void requestStop();
+    /// Files left out before the load (empty, or unreadable at discovery): the load's report names them.
+    void setFilesLeftOut(const LoadReport &before) { m_report = before; }
+    /// The load's own report; complete once the thread has finished.
+    LoadReport report() const { return isFinished() ? m_report : LoadReport(); }
 
 protected:
     void run() override;
@@ -43,4 +49,5 @@ private:
     QString m_format;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_keepOnStop{false};
+    LoadReport m_report;
 };
