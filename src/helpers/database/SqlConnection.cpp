@@ -146,7 +146,8 @@ void SqlConnection::addShuffleFunction(sqlite3 *db)
 
 QString SqlConnection::shuffledPageSelect(const QString &table, quint64 seed, int limit, qint64 offset)
 {
-    const QString order = QStringLiteral("shuffle_rank(\"key\", %1), \"key\"").arg(qint64(seed >> 1));
+    // The seed's 64 bits as SQLite holds an integer; shuffle_rank reads them back unchanged.
+    const QString order = QStringLiteral("shuffle_rank(\"key\", %1), \"key\"").arg(static_cast<qint64>(seed));
     return QStringLiteral("SELECT * FROM %1 WHERE \"key\" IN (SELECT \"key\" FROM %1 ORDER BY %2 LIMIT %3 OFFSET %4) "
                           "ORDER BY %2")
         .arg(quote(table), order)

@@ -23,9 +23,10 @@ public:
     bool next(GeoPoint &point);
     bool hasError() const { return m_rows.hasError(); }
     QString errorString() const { return m_rows.errorString(); }
+    /// The columns a point of `columns` reads: its one or two coordinate columns, the label if any, "key".
+    static QStringList columnNames(const GeoPointColumns &columns);
 
 private:
-    static QStringList columnNames(const GeoPointColumns &columns);
 
     GeoPointForm m_form;
     bool m_hasLabel;
