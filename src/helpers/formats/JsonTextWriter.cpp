@@ -3,6 +3,7 @@
 
 #include "HexDigit.h"
 #include "NumberText.h"
+#include "Utf16ToUtf8.h"
 
 #include <cmath>
 
@@ -282,25 +283,6 @@ bool keepsEscape(char32_t cp)
     return cp < 0x20 || cp == '"' || cp == '\\' || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029;
 }
 
-void appendCodePoint(std::string &out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 bool JsonTextWriter::makeEscapesReadable(std::string &json)
@@ -334,7 +316,7 @@ bool JsonTextWriter::makeEscapesReadable(std::string &json)
         if (keepsEscape(cp) || (cp >= 0xD800 && cp <= 0xDFFF)) {
             out.append(json, at, length);
         } else {
-            appendCodePoint(out, cp);
+            Utf16ToUtf8::appendCodePoint(out, cp);
             changed = true;
         }
         at += length;

@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+#include "Utf16ToUtf8.h"
+
 #include <array>
 #include <cstdint>
 #include <atomic>
@@ -17,25 +19,6 @@ namespace {
 
 constexpr char32_t kBmpEnd = 0x10000;
 constexpr std::uint8_t kUnchanged = 0xFF;
-
-void appendUtf8(std::string &out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 // Decomposes `text` (canonical decomposition); false when ICU cannot.
 bool decompose(std::u16string &text)
@@ -87,7 +70,7 @@ std::string foldCodePoint(char32_t cp, bool withCase)
         if (U16_IS_LEAD(c) && i < text.size() && U16_IS_TRAIL(text[i]))
             c = U16_GET_SUPPLEMENTARY(c, text[i++]);
         if (u_charType(UChar32(c)) != U_NON_SPACING_MARK)
-            appendUtf8(out, c);
+            Utf16ToUtf8::appendCodePoint(out, c);
     }
     return out;
 }
@@ -183,7 +166,7 @@ struct AccentFoldTable {
                 continue;
             const std::string folded = foldCodePoint(cp, withCase);
             std::string original;
-            appendUtf8(original, cp);
+            Utf16ToUtf8::appendCodePoint(original, cp);
             if (folded == original)
                 continue;
             made.offsets[i] = std::uint32_t(made.text.size());
