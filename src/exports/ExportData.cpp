@@ -43,7 +43,7 @@ QString platformSaveFile(QWidget *parent, const QString &caption, const QString 
 ExportData::ExportData(DBHelper *dbHelper, const QString &exportFolder, QWidget *parent)
     : QDialog(parent),
       ui(std::make_unique<Ui::ExportData>()),
-      m_dbHelper(dbHelper),
+      m_dBHelper(dbHelper),
       m_exportFolder(exportFolder.isEmpty() ? QDir::homePath() : exportFolder),
       m_saveFileChooser(platformSaveFile)
 {
@@ -51,7 +51,7 @@ ExportData::ExportData(DBHelper *dbHelper, const QString &exportFolder, QWidget 
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->widgetPairList->labelIn()->setText(QStringLiteral("Data Columns"));
     ui->widgetPairList->labelOut()->setText(QStringLiteral("Exported Columns"));
-    ui->widgetPairList->populate(m_dbHelper->getInputTableColumns());
+    ui->widgetPairList->populate(m_dBHelper->getInputTableColumns());
     connect(ui->pushButtonClear, &QPushButton::clicked, ui->widgetPairList, &WidgetPairList::clearOut);
     ui->checkBoxKeepListText->setChecked(Global::ExportData::checkBoxKeepListText);
     connect(ui->checkBoxKeepListText, &QCheckBox::toggled, this,
@@ -83,17 +83,17 @@ void ExportData::outputExportValues(const QString &ext)
 {
     const QStringList columns = ui->widgetPairList->getOutValues();
     const QString path = m_savePath;
-    const QString table = m_dbHelper->filteredTable();
+    const QString table = m_dBHelper->filteredTable();
     const DataExporter::Format format = DataExporter::formatFor(ext);
     const DataExporter::ListText listText = ui->checkBoxKeepListText->isChecked() ? DataExporter::ListText::AsStored
                                                                                   : DataExporter::ListText::Readable;
     if (!m_jobs) {
-        DataExporter exporter(m_dbHelper->database(), table);
+        DataExporter exporter(m_dBHelper->database(), table);
         exporter.setListText(listText);
         showResult(exporter.exportFile(columns, path, format));
         return;
     }
-    const qint64 rows = m_dbHelper->filteredRowsTotal();
+    const qint64 rows = m_dBHelper->filteredRowsTotal();
     auto result = std::make_shared<ExportResult>();
     QPointer<ExportData> dialog(this);
     const bool started = m_jobs->start(

@@ -53,7 +53,7 @@ private:
     void showResult(const ExportResult &result);
 
     std::unique_ptr<Ui::ExportData> ui;
-    DBHelper *m_dbHelper;
+    DBHelper *m_dBHelper;
     QString m_exportFolder;
     QString m_savePath;
     SaveFileChooser m_saveFileChooser;

@@ -41,7 +41,7 @@ const QStringList kExportFilters{
 ExportGeo::ExportGeo(DBHelper *dbHelper, QToolBox *toolBox, const QString &exportFolder, QWidget *parent)
     : QDialog(parent),
       ui(std::make_unique<Ui::ExportGeo>()),
-      m_dbHelper(dbHelper),
+      m_dBHelper(dbHelper),
       m_choices(toolBox),
       m_exportFolder(exportFolder.isEmpty() ? QDir::homePath() : exportFolder),
       m_mapPagePath(GetBaseNames().get_resource_path(QStringLiteral("map.html"))),
@@ -87,7 +87,7 @@ void ExportGeo::fillColumnSelector(QComboBox *selector, const QStringList &colum
 
 void ExportGeo::populateFilterColumns()
 {
-    const QStringList columns = m_dbHelper->getInputTableColumns();
+    const QStringList columns = m_dBHelper->getInputTableColumns();
     const QList<int> &remembered = Global::ExportGeo::currentIndexes;
     const QList<QComboBox *> selectors{ui->comboBoxLat, ui->comboBoxLon, ui->comboBoxLab};
     for (int i = 0; i < selectors.size(); ++i) {
@@ -200,7 +200,7 @@ void ExportGeo::loadFinished(bool ok)
     GeoMarkerScript script([window](const QString &run) { window->runScript(run); });
     GeoPoint point;
     for (const QString &filter : std::as_const(m_previewFilters)) {
-        GeoPointRows rows(*m_dbHelper, m_choices.groupOutputs(filter), columns);
+        GeoPointRows rows(*m_dBHelper, m_choices.groupOutputs(filter), columns);
         while (rows.next(point))
             script.addMarker(point, show);
         script.fitBounds();
@@ -254,7 +254,7 @@ void ExportGeo::outputExportValues(const QString &ext)
             if (!writing)
                 break;
             const std::string name = m_choices.getMainFilterNameIndex(filter).second.toStdString();
-            GeoPointRows rows(*m_dbHelper, m_choices.groupOutputs(filter), columns);
+            GeoPointRows rows(*m_dBHelper, m_choices.groupOutputs(filter), columns);
             while (writing && rows.next(point)) {
                 ++rowCount;
                 withoutPoint += isPlaceable(point) ? 0 : 1;

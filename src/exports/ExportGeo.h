@@ -77,7 +77,7 @@ private:
     void showPointCount(qint64 withoutPoint, qint64 rows);
 
     std::unique_ptr<Ui::ExportGeo> ui;
-    DBHelper *m_dbHelper;
+    DBHelper *m_dBHelper;
     FilterChoices m_choices;
     QString m_exportFolder;
     QString m_mapPagePath;

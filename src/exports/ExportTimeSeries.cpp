@@ -50,7 +50,7 @@ QStringList legendNames(const QStringList &choices, const QStringList &names)
 ExportTimeSeries::ExportTimeSeries(DBHelper *dbHelper, QToolBox *toolBox, const QString &exportFolder, QWidget *parent)
     : QDialog(parent),
       ui(std::make_unique<Ui::ExportTimeSeries>()),
-      m_dbHelper(dbHelper),
+      m_dBHelper(dbHelper),
       m_choices(toolBox),
       m_exportFolder(exportFolder.isEmpty() ? QDir::homePath() : exportFolder),
       m_saveFileChooser(platformSaveFileName)
@@ -69,7 +69,7 @@ ExportTimeSeries::ExportTimeSeries(DBHelper *dbHelper, QToolBox *toolBox, const 
     ui->widgetPairListTime->setSingleSelection(true);
     ui->widgetPairListTime->labelIn()->setText(QStringLiteral("Data Columns"));
     ui->widgetPairListTime->labelOut()->setText(QStringLiteral("Exported Column"));
-    ui->widgetPairListTime->populate(m_dbHelper->getInputTableColumns());
+    ui->widgetPairListTime->populate(m_dBHelper->getInputTableColumns());
     ui->widgetPairListFilters->labelIn()->setText(QStringLiteral("Filter Choices"));
     ui->widgetPairListFilters->labelOut()->setText(QStringLiteral("Exported Filters"));
     populateFilterColumns();
@@ -130,8 +130,8 @@ bool ExportTimeSeries::setupTimeSeriesAnalysis()
     if (!validateSelection())
         return false;
     m_dateTimeColumn = ui->widgetPairListTime->getOutValues().constFirst();
-    if (!validateDateTimeColumn(m_dbHelper->getDateTimeStartValue(m_dateTimeColumn))
-        || !validateDateTimeColumn(m_dbHelper->getDateTimeEndValue(m_dateTimeColumn)))
+    if (!validateDateTimeColumn(m_dBHelper->getDateTimeStartValue(m_dateTimeColumn))
+        || !validateDateTimeColumn(m_dBHelper->getDateTimeEndValue(m_dateTimeColumn)))
         return false;
     const auto unit = SamplingUnit(qBound(0, ui->comboBoxSampleUnit->currentIndex(), int(SamplingUnit::Millisecond)));
     m_rule = SamplingRule{ui->spinBoxSampleNumber->value(), unit}.text();
@@ -145,7 +145,7 @@ TimeSeries ExportTimeSeries::computeSeries()
     for (const QString &filter : m_filters)
         groups.push_back(m_choices.groupOutputs(filter));
     const WaitCursor wait;
-    return TimeSeries::compute(*m_dbHelper, groups, m_dateTimeColumn, m_rule);
+    return TimeSeries::compute(*m_dBHelper, groups, m_dateTimeColumn, m_rule);
 }
 
 // A bin limit stops with its own message; a note is shown and the work goes on.

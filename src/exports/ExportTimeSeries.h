@@ -86,7 +86,7 @@ private:
     void warn(const QString &text);
 
     std::unique_ptr<Ui::ExportTimeSeries> ui;
-    DBHelper *m_dbHelper;
+    DBHelper *m_dBHelper;
     FilterChoices m_choices;
     QString m_exportFolder;
     QString m_dateTimeColumn;
