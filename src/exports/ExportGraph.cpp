@@ -357,13 +357,7 @@ void ExportGraph::startPreview(std::shared_ptr<const NetworkGraph> graph)
     PendingPreview *shared = pending.get();
     pending->thread = QThread::create([this, shared, iterations] {
         const NetworkGraph &graph = *shared->graph;
-        std::vector<int> ends;
-        ends.reserve(graph.edges().size() * 2);
-        for (const NetworkGraph::Edge &edge : graph.edges()) {
-            const NetworkGraph::Pair &pair = graph.pairs()[size_t(edge.pair)];
-            ends.push_back(pair.from);
-            ends.push_back(pair.to);
-        }
+        const std::vector<int> ends = NetworkLayout::endsOf(graph);
         shared->scene = NetworkPreviewScene::make(
             int(graph.nodes().size()), ends, graph.directed(), iterations, [this, shared](int done, int) {
                 // Queued to the dialog: dropped if the dialog is gone, which waits for this thread anyway.

@@ -30,9 +30,9 @@ void installErrorHandler()
     });
 }
 
-// The edge list of a graph as igraph takes it: one edge per parallel edge of the undirected kind,
-// one per pair of the directed kind.
-std::vector<int> endsOf(const NetworkGraph &graph)
+} // namespace
+
+std::vector<int> NetworkLayout::endsOf(const NetworkGraph &graph)
 {
     std::vector<int> ends;
     ends.reserve(graph.edges().size() * 2);
@@ -43,8 +43,6 @@ std::vector<int> endsOf(const NetworkGraph &graph)
     }
     return ends;
 }
-
-} // namespace
 
 std::vector<QPointF> NetworkLayout::fruchtermanReingold(const NetworkGraph &graph, int iterations)
 {

@@ -18,6 +18,10 @@ namespace NetworkLayout {
 
 constexpr int GridThreshold = 50;
 
+/// The edge list of `graph` as the layout takes it (pairs of node indexes): one edge per parallel edge
+/// of the undirected kind, one per pair of the directed kind.
+std::vector<int> endsOf(const NetworkGraph &graph);
+
 /// Which variant runs: by the node count, or one of the two whatever the count.
 enum class Variant { Auto, Exact, Grid };
 

@@ -6,8 +6,6 @@
 #include "dates/DateTimeCell.h"
 #include "dates/DateTimeParser.h"
 #include "database/DBHelper.h"
-#include "database/SqlConnection.h"
-#include "database/SqliteRowCursor.h"
 
 #include <QLocale>
 
@@ -77,10 +75,9 @@ struct Timeline {
     }
 };
 
-// Reads every value of a group's rows (FilterGroupRows, or a cursor over rows already formed) and
-// hands each date/time to `visit`.
-template <typename Rows, typename Visit>
-TimeSeries::Status scanGroup(Rows &rows, const QString &column, const DateTimeParser &parser, QString &message,
+// Reads every value of a group's rows and hands each date/time to `visit`.
+template <typename Visit>
+TimeSeries::Status scanGroup(FilterGroupRows &rows, const QString &column, const DateTimeParser &parser, QString &message,
                              const Visit &visit)
 {
     CellRow row;
