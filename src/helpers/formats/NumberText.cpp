@@ -3,6 +3,8 @@
 
 #include "CellValue.h"
 
+#include <QVariant>
+
 #include <charconv>
 #include <cmath>
 
@@ -138,4 +140,60 @@ std::string cellText(const CellValue &value)
     std::string out;
     appendCellText(out, value);
     return out;
+}
+
+std::string_view cellTextView(const CellValue &value, std::string &buffer)
+{
+    if (value.kind == CellValue::Kind::Text)
+        return value.text;
+    buffer.clear();
+    appendCellText(buffer, value);
+    return buffer;
+}
+
+QString cellQText(const CellValue &value)
+{
+    switch (value.kind) {
+    case CellValue::Kind::Text: return QString::fromUtf8(value.text.data(), int(value.text.size()));
+    case CellValue::Kind::Integer: return integerQText(value.integer);
+    case CellValue::Kind::Real: return realQText(value.real);
+    case CellValue::Kind::Null: break;
+    }
+    return {};
+}
+
+VariantNumber variantNumber(const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::SChar: return VariantNumber::Signed;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::UChar: return VariantNumber::Unsigned;
+    case QMetaType::Double:
+    case QMetaType::Float: return VariantNumber::Real;
+    default: return VariantNumber::None;
+    }
+}
+
+QByteArray variantText(const QVariant &value)
+{
+    std::string text;
+    switch (variantNumber(value)) {
+    case VariantNumber::Signed: appendIntegerText(text, value.toLongLong()); break;
+    case VariantNumber::Unsigned: appendUnsignedText(text, value.toULongLong()); break;
+    case VariantNumber::Real: appendRealText(text, value.toDouble()); break;
+    case VariantNumber::None:
+        if (value.userType() == QMetaType::Bool)
+            return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+        if (value.userType() == QMetaType::QByteArray)
+            return value.toByteArray();
+        return value.toString().toUtf8();
+    }
+    return QByteArray::fromStdString(text);
 }

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <string>
+#include <string_view>
+
+class QVariant;
 
 struct CellValue;
 
@@ -38,3 +42,14 @@ QString integerQText(qint64 value);
 void appendCellText(std::string &out, const CellValue &value);
 /// The text form of a cell.
 std::string cellText(const CellValue &value);
+/// The text form of a cell as a view: text as it is, a number written into `buffer`, NULL as empty.
+std::string_view cellTextView(const CellValue &value, std::string &buffer);
+/// The text form of a cell as a QString (a header's name).
+QString cellQText(const CellValue &value);
+
+/// What kind of number a variant holds, so that every reader of query values sorts them alike.
+enum class VariantNumber { None, Signed, Unsigned, Real };
+VariantNumber variantNumber(const QVariant &value);
+/// The text form of a query value: a number as above, a bool as "true"/"false", bytes as they are,
+/// anything else as its string in UTF-8.
+QByteArray variantText(const QVariant &value);

@@ -19,21 +19,7 @@ bool RowReader::readHeader(QStringList &texts)
     case Status::Row:
         break;
     }
-    for (const CellValue &cell : row) {
-        switch (cell.kind) {
-        case CellValue::Kind::Text:
-            texts << QString::fromUtf8(cell.text.data(), int(cell.text.size()));
-            break;
-        case CellValue::Kind::Integer:
-            texts << integerQText(cell.integer);
-            break;
-        case CellValue::Kind::Real:
-            texts << realQText(cell.real);
-            break;
-        case CellValue::Kind::Null:
-            texts << QString();
-            break;
-        }
-    }
+    for (const CellValue &cell : row)
+        texts << cellQText(cell);
     return true;
 }

@@ -473,21 +473,10 @@ bool XlsxReader::readHeader(QStringList &texts)
         return true;
     for (size_t i = 0; i < row.size(); ++i) {
         const CellValue &cell = row[i];
-        switch (cell.kind) {
-        case CellValue::Kind::Text:
-            texts << (cell.text.empty() ? CellReference::columnName(m_firstColumn + int(i))
-                                        : QString::fromUtf8(cell.text.data(), int(cell.text.size())));
-            break;
-        case CellValue::Kind::Integer:
-            texts << integerQText(cell.integer);
-            break;
-        case CellValue::Kind::Real:
-            texts << realQText(cell.real);
-            break;
-        case CellValue::Kind::Null:
-            texts << CellReference::columnName(m_firstColumn + int(i));
-            break;
-        }
+        // An empty header cell is named after its column, as the sheet shows it.
+        const bool blank = cell.kind == CellValue::Kind::Null
+                           || (cell.kind == CellValue::Kind::Text && cell.text.empty());
+        texts << (blank ? CellReference::columnName(m_firstColumn + int(i)) : cellQText(cell));
     }
     return true;
 }

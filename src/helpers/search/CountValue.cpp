@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/CountValue.h"
 
+#include "NumberText.h"
+
 #include <sqlite3.h>
 
 #include <charconv>
@@ -68,23 +70,16 @@ std::optional<CountValue> CountValue::fromColumn(sqlite3_stmt *row, int column)
 
 std::optional<CountValue> CountValue::fromVariant(const QVariant &value)
 {
-    switch (value.userType()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::SChar:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return fromInteger(value.toLongLong());
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
+    switch (variantNumber(value)) {
+    case VariantNumber::Signed: return fromInteger(value.toLongLong());
+    case VariantNumber::Unsigned:
         if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
             return fromReal(value.toDouble());
         return fromInteger(value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float: return fromReal(value.toDouble());
+    case VariantNumber::Real: return fromReal(value.toDouble());
+    case VariantNumber::None: break;
+    }
+    switch (value.userType()) {
     case QMetaType::QString: return fromText(value.toString().toStdString());
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
