@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QTableView>
 #include <QtTest>
 
 #include <atomic>
@@ -165,9 +164,7 @@ private slots:
     {
         QFETCH(QString, overlap);
         QSignalSpy warnings(m_db, &DBHelper::signalWarning);
-        QTableView view;
         auto searched = factory(QStringLiteral("text"));
-        searched->attach_sqlmodel_to_table_view(&view);
         // An earlier search of the same panel keeps the items "cat y...", which the long search does
         // not keep: they must never show again once it has begun.
         const Search earlier = build(QStringLiteral("^cat y"), true);

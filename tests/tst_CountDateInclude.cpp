@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -31,8 +30,6 @@ class TestCountDateInclude : public QObject
 private:
     std::unique_ptr<WorkingDatabaseFixture> m_work;
     DBHelper *m_db = nullptr;
-    std::unique_ptr<QTableView> m_view;
-    std::unique_ptr<QTableView> m_includeView;
 
     // Loads `input` with the columns value and other; each value goes to value, other gets "o<n>".
     void load(const QVariantList &values)
@@ -46,7 +43,6 @@ private:
         auto made = std::make_unique<FilterFactory>(m_db, QStringLiteral("value"));
         if (!made->create_unique_table(false))
             qFatal("filter table not created");
-        made->attach_sqlmodel_to_table_view(m_view.get());
         return made;
     }
 
@@ -56,7 +52,6 @@ private:
         auto made = factory();
         if (!made->createUniqIncludeTableName(false))
             qFatal("include table not created");
-        made->attachSQLTableModelToIncludeTableView(m_includeView.get());
         made->populate_filter_table({SearchPattern()}, QString(), QStringLiteral("OR"), true);
         return made;
     }
@@ -101,14 +96,10 @@ private slots:
     {
         m_work = std::make_unique<WorkingDatabaseFixture>();
         m_db = m_work->db();
-        m_view = std::make_unique<QTableView>();
-        m_includeView = std::make_unique<QTableView>();
     }
 
     void cleanup()
     {
-        m_includeView.reset();
-        m_view.reset();
         m_db = nullptr;
         m_work.reset();
     }

@@ -4,10 +4,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <QSortFilterProxyModel>
 
 #include <memory>
 
@@ -20,8 +18,6 @@ class TestDBHelper : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QTableView> m_inputView;
-    std::unique_ptr<QTableView> m_filteredView;
     std::unique_ptr<DBHelper> m_db;
 
     void fillInput(const QStringList &headers, int rows)
@@ -55,21 +51,15 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        m_inputView = std::make_unique<QTableView>();
-        m_filteredView = std::make_unique<QTableView>();
         m_db = std::make_unique<DBHelper>(path(QStringLiteral("tavrick.db")), QStringLiteral("Tavrick"));
         m_db->setInputTable(QStringLiteral("input"));
         m_db->setFilteredTable(QStringLiteral("filtered"));
         m_db->setTempResults(QStringLiteral("tempResults"));
-        m_db->setInputSQLModel(m_inputView.get());
-        m_db->setFilteredSQLModel(m_filteredView.get());
     }
 
     void cleanup()
     {
         m_db.reset();
-        m_inputView.reset();
-        m_filteredView.reset();
         m_dir.reset();
     }
 
@@ -106,7 +96,7 @@ private slots:
         for (const QString &nav : navigation)
             result = m_db->showInputTableView(nav, limit);
         QCOMPARE(result, label);
-        QCOMPARE(m_inputView->model()->rowCount(), shown);
+        QCOMPARE(m_db->inputModel()->rowCount(), shown);
     }
 
     // Randomize: over all pages every row once, the same order on a second pass with the same seed,
@@ -133,7 +123,7 @@ private slots:
             m_db->setFilteredRandomOrder(seed);
             QList<qint64> keys;
             const QAbstractItemModel *model =
-                qobject_cast<const QSortFilterProxyModel *>(m_filteredView->model())->sourceModel();
+                m_db->filteredModel();
             for (int page = 0; page * limit < qMax(rows, 1); ++page) {
                 m_db->showFilteredTableView(page == 0 ? QStringLiteral("first") : QStringLiteral("next"), limit);
                 for (int r = 0; r < model->rowCount(); ++r)
@@ -317,7 +307,7 @@ private slots:
         QCOMPARE(m_db->getInputTableColumns(),
                  (QStringList{"my text", "a\"b", "x-y", "select", "na\u00efve", "user_name", "key2"}));
         QCOMPARE(m_db->showInputTableView(QStringLiteral("first"), 10), QStringLiteral("1"));
-        QCOMPARE(m_inputView->model()->columnCount(), 8);
+        QCOMPARE(m_db->inputModel()->columnCount(), 8);
         m_db->executeQuery(QStringLiteral("INSERT INTO \"tempResults\" SELECT * FROM \"input\""));
         m_db->addToFilteredResults(1);
         QCOMPARE(m_db->getTotalFilteredRows(), qint64(30));
@@ -348,10 +338,10 @@ private slots:
         QVERIFY(m_db->saveDatabaseCopy(saved));
 
         m_db->dropTables();
-        QVERIFY(m_db->switchDB(saved, m_inputView.get(), m_filteredView.get()));
+        QVERIFY(m_db->switchDB(saved));
         QCOMPARE(m_db->getTotalInputRows(), qint64(501));
         QCOMPARE(m_db->showInputTableView(QStringLiteral("first"), 25), QStringLiteral("1"));
-        QCOMPARE(m_inputView->model()->rowCount(), 25);
+        QCOMPARE(m_db->inputModel()->rowCount(), 25);
     }
 
     void importRefusesFilesThatAreNotWorkingDatabases_data()
@@ -378,7 +368,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        QVERIFY(!m_db->switchDB(chosen, m_inputView.get(), m_filteredView.get()));
+        QVERIFY(!m_db->switchDB(chosen));
         QCOMPARE(m_db->getTotalInputRows(), qint64(12));
         QCOMPARE(m_db->showInputTableView(QStringLiteral("first"), 25), QStringLiteral("1"));
     }

@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QTableView>
 #include <QtTest>
 
 #include <latch>
@@ -44,7 +43,6 @@ class TestFilterFactory : public QObject
 private:
     std::unique_ptr<WorkingDatabaseFixture> m_work;
     DBHelper *m_db = nullptr;
-    std::unique_ptr<QTableView> m_view;
 
     // Loads `input` with the columns text and other; each value goes to text, other gets "o<n>".
     void load(const QVariantList &texts)
@@ -83,12 +81,10 @@ private slots:
     {
         m_work = std::make_unique<WorkingDatabaseFixture>();
         m_db = m_work->db();
-        m_view = std::make_unique<QTableView>();
     }
 
     void cleanup()
     {
-        m_view.reset();
         m_db = nullptr;
         m_work.reset();
     }
@@ -312,7 +308,6 @@ private slots:
         }
         load(values);
         auto filter = factory();
-        filter->attach_sqlmodel_to_table_view(m_view.get());
         QSignalSpy totals(filter.get(), &FilterFactory::signalTotalRows);
         filter->populate_filter_table({SearchPattern()}, QString(), QStringLiteral("OR"), true);
         QCOMPARE(totals.count(), 1);
@@ -330,7 +325,7 @@ private slots:
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Freq"));
         QCOMPARE(model->data(model->index(0, 0)).toString(), firstValue);
         QCOMPARE(model->data(model->index(0, 1)).toInt(), firstCount);
-        QCOMPARE(m_view->model()->rowCount(), shown);
+        QCOMPARE(filter->mainTableSQLModel()->rowCount(), shown);
     }
 
     // The frequency list as a plain GROUP BY over the filter table ranks it: "value:count" in rank
@@ -388,7 +383,6 @@ private slots:
         auto filter = factory();
         // A budget of several batches: pages meet counts in memory and in the table side by side.
         filter->setTallyBudget(30);
-        filter->attach_sqlmodel_to_table_view(m_view.get());
         const QString tally = filter->uniqMainTableName() + QStringLiteral("_tally");
 
         // Progress comes between batches, each committed and counted: the whole list, then a
@@ -423,7 +417,6 @@ private slots:
     {
         load({"b", 3, "a", "b", "a", 3});
         auto filter = factory();
-        filter->attach_sqlmodel_to_table_view(m_view.get());
         filter->populate_filter_table({SearchPattern()}, QString(), QStringLiteral("OR"), true);
         QCOMPARE(filter->showMainTableView(QStringLiteral("first"), 10), QStringLiteral("1"));
         QSqlQueryModel *model = filter->mainTableSQLModel();
@@ -437,7 +430,6 @@ private slots:
     {
         load({"cat"});
         auto filter = factory();
-        filter->attach_sqlmodel_to_table_view(m_view.get());
         QSignalSpy totals(filter.get(), &FilterFactory::signalTotalRows);
         const Search s = build(QStringLiteral("dog"));
         filter->populate_filter_table(s.patterns, s.type, QStringLiteral("OR"), false);
@@ -543,7 +535,6 @@ private slots:
     {
         load({"cat", "dog"});
         auto filter = factory();
-        filter->attach_sqlmodel_to_table_view(m_view.get());
         filter->populate_filter_table({SearchPattern()}, QString(), QStringLiteral("OR"), true);
         QCOMPARE(count(filter->uniqMainTableName()), qint64(2));
         m_db->executeQuery(QStringLiteral("DROP TABLE \"input\""));

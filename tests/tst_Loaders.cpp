@@ -111,7 +111,6 @@ private slots:
     {
         m_work = std::make_unique<WorkingDatabaseFixture>();
         m_db = m_work->db();
-        m_work->inputView();
     }
 
     void cleanup()

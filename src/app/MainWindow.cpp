@@ -50,6 +50,7 @@
 #include "exports/ExportResult.h"
 #include "loading/InputFileCheck.h"
 #include "loading/WorkThreadLoadData.h"
+#include "PageView.h"
 
 namespace {
 
@@ -127,8 +128,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_dBHelper->setInputTable(QStringLiteral("input"));
     m_dBHelper->setFilteredTable(QStringLiteral("filtered"));
     m_dBHelper->setTempResults(QStringLiteral("tempResults"));
-    m_dBHelper->setInputSQLModel(ui->tableViewInputData);
-    m_dBHelper->setFilteredSQLModel(ui->tableViewFilteredData);
+    PageView::attach(ui->tableViewInputData, m_dBHelper->inputModel());
+    PageView::attach(ui->tableViewFilteredData, m_dBHelper->filteredModel());
     // A write the user asked for that the working database refused: one box per operation.
     connect(m_dBHelper, &DBHelper::signalWarning, this, &MainWindow::warning);
 
@@ -556,7 +557,7 @@ void MainWindow::reportFilesLeftOut(const LoadReport &report)
 void MainWindow::insertDatabase()
 {
     const QStringList files = ui->listWidgetTarCorpus->getFileNames();
-    if (!m_dBHelper->switchDB(files.value(0), ui->tableViewInputData, ui->tableViewFilteredData)) {
+    if (!m_dBHelper->switchDB(files.value(0))) {
         ui->statusBar->showMessage(QStringLiteral("The database was not imported: no data is loaded"));
         error(QStringLiteral("The database cannot be imported."));
         return;
@@ -834,7 +835,9 @@ void MainWindow::waitForJob()
 
 void MainWindow::showFilteredTableView(const QString &nav)
 {
-    const QString label = m_dBHelper->showFilteredTableView(nav, ui->spinBoxFilteredHitsShow->value());
+    const QString label = PageView::show(ui->tableViewFilteredData, [&] {
+        return m_dBHelper->showFilteredTableView(nav, ui->spinBoxFilteredHitsShow->value());
+    });
     ui->labelFilteredPage->setText(label);
     ui->tableViewFilteredData->resizeColumnsToContents();
     ui->tableViewFilteredData->resizeRowsToContents();
@@ -1026,7 +1029,9 @@ void MainWindow::showInputTableView(const QString &nav)
     // During a load the counters give the rows stored so far, which the page is read from.
     if (isLoading())
         showStoredRows();
-    const QString label = m_dBHelper->showInputTableView(nav, ui->spinBoxHitsShow->value());
+    const QString label = PageView::show(ui->tableViewInputData, [&] {
+        return m_dBHelper->showInputTableView(nav, ui->spinBoxHitsShow->value());
+    });
     ui->labelPage->setText(label);
     ui->tableViewInputData->resizeColumnsToContents();
     ui->tableViewInputData->resizeRowsToContents();

@@ -18,6 +18,7 @@
 #include "FlowLayout.h"
 #include "PagingLabels.h"
 #include "search/FilterFactory.h"
+#include "PageView.h"
 
 SearchFilterWidget::SearchFilterWidget(DBHelper *dBHelper, FilterFactory *filterFactory, QMainWindow *parentWindow,
                                        QProgressBar *progressBar, QWidget *parent)
@@ -238,7 +239,9 @@ void SearchFilterWidget::showMainTableView(const QString &nav)
     // During a search the page, and so its total, is what the search has committed so far.
     if (m_filterFactory->isPopulating())
         m_paging.labelHits->setText(QString::number(m_filterFactory->uniqMainTableNamePageRows()));
-    m_paging.labelPage->setText(m_filterFactory->show_table_view(nav, m_paging.spinBoxHitsShow->value()));
+    m_paging.labelPage->setText(PageView::show(m_paging.tableView, [&] {
+        return m_filterFactory->show_table_view(nav, m_paging.spinBoxHitsShow->value());
+    }));
     if (auto *table = qobject_cast<WidgetTableViewCopySort *>(m_paging.tableView))
         table->resizeColumnsKeepingLastInView();
     else

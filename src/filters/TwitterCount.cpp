@@ -10,6 +10,7 @@
 #include "search/FilterFactory.h"
 #include "TwitterCountWorkThreadFilterData.h"
 #include "ui_TwitterCount.h"
+#include "PageView.h"
 
 TwitterCount::TwitterCount(DBHelper *dBHelper, FilterFactory *filterFactory, QMainWindow *parentWindow,
                            QProgressBar *progressBar, QWidget *parent)
@@ -19,7 +20,7 @@ TwitterCount::TwitterCount(DBHelper *dBHelper, FilterFactory *filterFactory, QMa
     ui->setupUi(this);
     // The bounds wrap as bound, bound, then Find and Reset.
     FlowLayout::flowRow(ui->horizontalLayoutBounds, {2, 2});
-    filterFactory->attach_sqlmodel_to_table_view(ui->tableView);
+    PageView::attach(ui->tableView, filterFactory->mainTableSQLModel());
     // The page holds the most frequent counts; they are shown by number, highest first.
     setUpPaging({ui->labelPage, ui->labelHits, ui->spinBoxHitsShow, ui->tableView, ui->pushButtonHitsShow,
                  ui->pushButtonHitsFirst, ui->pushButtonHitsPrevious, ui->pushButtonHitsNext, 0,

@@ -6,6 +6,7 @@
 #include "dates/ParsedDateTime.h"
 #include "TwitterDateWorkThreadFilterData.h"
 #include "ui_TwitterDate.h"
+#include "PageView.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TwitterDate::TwitterDate(DBHelper *dBHelper, FilterFactory *filterFactory, QMain
     ui->setupUi(this);
     // The bounds wrap as bound, bound, then Find and Reset.
     FlowLayout::flowRow(ui->horizontalLayoutBounds, {2, 2});
-    filterFactory->attach_sqlmodel_to_table_view_with_date_proxy(ui->tableView);
+    PageView::attach(ui->tableView, filterFactory->mainTableSQLModel());
     // The page holds the most frequent values; they are shown in the order of their stored text.
     setUpPaging({ui->labelPage, ui->labelHits, ui->spinBoxHitsShow, ui->tableView, ui->pushButtonHitsShow,
                  ui->pushButtonHitsFirst, ui->pushButtonHitsPrevious, ui->pushButtonHitsNext, 0,

@@ -3,6 +3,7 @@
 
 #include "search/FilterFactory.h"
 #include "ui_TwitterDefault.h"
+#include "PageView.h"
 
 TwitterDefault::TwitterDefault(DBHelper *dBHelper, FilterFactory *filterFactory, QMainWindow *parentWindow,
                                QProgressBar *progressBar, QWidget *parent)
@@ -10,7 +11,7 @@ TwitterDefault::TwitterDefault(DBHelper *dBHelper, FilterFactory *filterFactory,
     , ui(std::make_unique<Ui::TwitterDefault>())
 {
     ui->setupUi(this);
-    filterFactory->attach_sqlmodel_to_table_view(ui->tableView);
+    PageView::attach(ui->tableView, filterFactory->mainTableSQLModel());
     // Each page is sorted by "Freq", highest first.
     setUpPaging({ui->labelPage, ui->labelHits, ui->spinBoxHitsShow, ui->tableView, ui->pushButtonHitsShow,
                  ui->pushButtonHitsFirst, ui->pushButtonHitsPrevious, ui->pushButtonHitsNext, 1,

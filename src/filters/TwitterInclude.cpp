@@ -14,6 +14,7 @@
 #include "Global.h"
 #include "PagingLabels.h"
 #include "ui_TwitterInclude.h"
+#include "PageView.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ TwitterInclude::TwitterInclude(DBHelper *dBHelper, FilterFactory *filterFactory,
 {
     ui->setupUi(this);
     filterFactory->createUniqIncludeTableName(false);
-    filterFactory->attach_sqlmodel_to_table_view(ui->tableView);
-    filterFactory->attachSQLTableModelToIncludeTableView(ui->tableViewIncluded);
+    PageView::attach(ui->tableView, filterFactory->mainTableSQLModel());
+    PageView::attach(ui->tableViewIncluded, filterFactory->includeTableSQLModel());
     // No sort column until the user clicks a header: a hits page keeps its order, count highest first.
     ui->tableView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     setUpPaging({ui->labelPage, ui->labelHits, ui->spinBoxHitsShow, ui->tableView, ui->pushButtonHitsShow,
@@ -104,8 +105,9 @@ void TwitterInclude::showTotalRows(qint64 totalHits)
 
 void TwitterInclude::showIncludedTableView(const QString &nav)
 {
-    ui->labelIncludedPage->setText(
-        filterFactory()->showIncludedTableView(nav, ui->spinBoxIncludedHitsShow->value()));
+    ui->labelIncludedPage->setText(PageView::show(ui->tableViewIncluded, [&] {
+        return filterFactory()->showIncludedTableView(nav, ui->spinBoxIncludedHitsShow->value());
+    }));
     // The key only serves removal: the user sees the value and its count.
     ui->tableViewIncluded->hideColumn(0);
     ui->tableViewIncluded->resizeColumnsKeepingLastInView();

@@ -2,7 +2,6 @@
 #include "WorkingDatabaseFixture.h"
 
 #include <QFile>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,15 +17,6 @@ WorkingDatabaseFixture::WorkingDatabaseFixture()
 }
 
 WorkingDatabaseFixture::~WorkingDatabaseFixture() = default;
-
-QTableView *WorkingDatabaseFixture::inputView()
-{
-    if (!m_inputView) {
-        m_inputView = std::make_unique<QTableView>();
-        m_db->setInputSQLModel(m_inputView.get());
-    }
-    return m_inputView.get();
-}
 
 void WorkingDatabaseFixture::fillInput(const QStringList &headers, const QList<QVariantList> &rows)
 {

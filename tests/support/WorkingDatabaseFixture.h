@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The working database most suites start from: a temporary directory, a DBHelper on tavrick.db in
-// it with the tables input, filtered and tempResults, an optional input view, and fixture files.
+// it with the tables input, filtered and tempResults, and fixture files.
 #pragma once
 
 #include <QByteArray>
@@ -12,7 +12,6 @@
 #include <memory>
 
 class DBHelper;
-class QTableView;
 class QTemporaryDir;
 
 class WorkingDatabaseFixture
@@ -25,9 +24,6 @@ public:
     WorkingDatabaseFixture &operator=(const WorkingDatabaseFixture &) = delete;
 
     DBHelper *db() const { return m_db.get(); }
-
-    // A view made once and handed to the helper as its input view.
-    QTableView *inputView();
 
     // Sets the headers, creates the three tables and inserts the rows in one transaction.
     void fillInput(const QStringList &headers, const QList<QVariantList> &rows);
@@ -44,6 +40,5 @@ private:
     void insertRows(const QList<QVariantList> &rows);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<QTableView> m_inputView;
     std::unique_ptr<DBHelper> m_db;
 };

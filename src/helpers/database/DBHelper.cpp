@@ -8,13 +8,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
-#include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QSqlResult>
-#include <QTableView>
 
 #include <sqlite3.h>
 
@@ -28,8 +26,8 @@
 #include "Global.h"
 #include "database/InsertLoop.h"
 #include "database/PagedQueryModel.h"
-#include "database/PagedSortProxy.h"
 #include "database/SqlConnection.h"
+#include "database/TextCleaner.h"
 #include "database/WalCheckpointer.h"
 #include "database/SqliteRowCursor.h"
 #include "dates/DateTimeCell.h"
@@ -99,6 +97,8 @@ bool DBHelper::openConnection()
     // every search would wait for the copy: it copies after the gate is given back instead.
     m_checkpointer = std::make_unique<WalCheckpointer>(SqlConnection::handle(db));
     SqlConnection::addShuffleFunction(SqlConnection::handle(db));
+    for (Pager *pager : {&m_inputPager, &m_filteredPager})
+        pager->bind(db);
     return true;
 }
 
@@ -118,16 +118,14 @@ QSqlDatabase DBHelper::connectionFor(const QString &connection) const
     return QSqlDatabase::database(connection.isEmpty() ? m_connectionName : connection, false);
 }
 
-void DBHelper::setInputSQLModel(QTableView *view)
+QSqlQueryModel *DBHelper::inputModel() const
 {
-    m_inputPager.view = view;
-    m_inputPager.model = attachSQLModelToTableView(view);
+    return m_inputPager.model();
 }
 
-void DBHelper::setFilteredSQLModel(QTableView *view)
+QSqlQueryModel *DBHelper::filteredModel() const
 {
-    m_filteredPager.view = view;
-    m_filteredPager.model = attachSQLModelToTableView(view);
+    return m_filteredPager.model();
 }
 
 namespace {
@@ -286,33 +284,20 @@ QString DBHelper::showFilteredTableView(const QString &nav, int limit)
 QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit,
                                 std::optional<quint64> seed)
 {
-    if (nav == QLatin1String("first")) {
-        pager.offset = 0;
-    } else if (nav == QLatin1String("previous")) {
-        pager.offset = pager.offset - limit <= 0 ? 0 : pager.offset - limit;
-    } else if (nav == QLatin1String("next")) {
-        // The last page begins at the last row and shows it alone.
-        pager.offset = pager.offset + limit >= total ? total - 1 : pager.offset + limit;
-    }
-    if (!pager.model)
-        return QStringLiteral("0");
+    pager.setTotal(total);
+    pager.turn(nav, limit);
     if (!tableExists(table)) {
         // Before any load there is nothing to page: an empty view, not a failing statement.
-        pager.model->clear();
+        pager.clear();
         return QStringLiteral("0");
     }
-    if (pager.view)
-        pager.view->setSortingEnabled(false);
-    const QString statement = seed ? SqlConnection::shuffledPageSelect(table, *seed, limit, pager.offset)
+    const QString statement = seed ? SqlConnection::shuffledPageSelect(table, *seed, limit, pager.offset())
                                    : QStringLiteral("SELECT * FROM %1 LIMIT %2 OFFSET %3")
                                          .arg(SqlConnection::quote(table))
                                          .arg(limit)
-                                         .arg(pager.offset);
-    PagedQueryModel::setFirstRowNumber(pager.model, qMax<qint64>(pager.offset, 0) + 1);
-    const int rows = executeSQLModelQuery(statement, pager.model);
-    if (pager.view)
-        pager.view->setSortingEnabled(true);
-    return rows == 0 ? QStringLiteral("0") : QString::number(qMax<qint64>(pager.offset, 0) + 1);
+                                         .arg(pager.offset());
+    pager.numberRows();
+    return pager.label(executeSQLModelQuery(statement, pager.model()));
 }
 
 bool DBHelper::tableExists(const QString &table)
@@ -354,7 +339,7 @@ void DBHelper::clearTempResults()
 int DBHelper::clearFilteredTable()
 {
     executeQuery(QStringLiteral("DELETE FROM %1").arg(SqlConnection::quote(m_filteredTable)));
-    m_filteredPager.offset = 0;
+    m_filteredPager.setOffset(0);
     m_filteredRowsTotal = 0;
     return 0;
 }
@@ -399,95 +384,12 @@ void DBHelper::commitOpenTransaction()
 void DBHelper::cleanFilteredTable(bool hashtags, bool urls, bool handles, const QString &connection)
 {
     // The columns as the table has them; the helper's own list belongs to the last load.
-    const QStringList columns = getInputTableColumns(connection);
-    for (const QString &column : columns) {
-        if (column.contains(QLatin1String("text")) || column.contains(QLatin1String("tweet")))
-            cleanColumn(column, hashtags, urls, handles, connection);
-    }
-}
-
-void DBHelper::cleanColumn(const QString &column, bool hashtags, bool urls, bool handles, const QString &connection)
-{
-    const QString select = QStringLiteral("SELECT \"key\", %1 FROM %2 WHERE \"key\" > ? ORDER BY \"key\" LIMIT ?")
-                               .arg(SqlConnection::quote(column), SqlConnection::quote(m_filteredTable));
-    const QString update = QStringLiteral("UPDATE %1 SET %2 = ? WHERE \"key\" = ?")
-                               .arg(SqlConnection::quote(m_filteredTable), SqlConnection::quote(column));
-    const int batch = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
-    QSqlDatabase db = connectionFor(connection);
-    qint64 lastKey = std::numeric_limits<qint64>::min();
-    // Read in key order, a chunk at a time, each chunk whole before it is written, so that memory
-    // stays bounded and no read runs over rows being rewritten. The writes go in batches of the
-    // write gate: a search running meanwhile commits between them.
-    WriteGate::Batches batches(m_writeGate);
-    WalCheckpointer checkpointer(SqlConnection::handle(db));
-    for (;;) {
-        QList<QPair<qint64, QVariant>> rows;
-        QSqlQuery read = executeQuery(select, {lastKey, batch}, connection);
-        while (read.next())
-            rows.append({read.value(0).toLongLong(), read.value(1)});
-        read.finish();
-        if (rows.isEmpty())
-            break;
-        lastKey = rows.constLast().first;
-        QSqlQuery write(db);
-        bool open = false;
-        for (const auto &[key, value] : std::as_const(rows)) {
-            const QVariant cleaned = applyCleaningTools(value, hashtags, urls, handles);
-            if (cleaned == value)
-                continue;
-            if (open && batches.due()) {
-                write.finish();
-                db.commit();
-                open = false;
-                batches.release();
-                checkpointer.checkpoint();
-            }
-            if (!open) {
-                if (!batches.next() || !db.transaction()) {
-                    reportRefusedWrite();
-                    return;
-                }
-                write.prepare(update);
-                open = true;
-            }
-            write.addBindValue(cleaned);
-            write.addBindValue(key);
-            if (!write.exec())
-                Console::line(write.lastError().text());
-        }
-        if (open) {
-            write.finish();
-            db.commit();
-        }
-        batches.release();
-        checkpointer.checkpoint();
-        if (rows.size() < batch)
-            break;
-    }
+    TextCleaner(*this, connection, hashtags, urls, handles).cleanTable(m_filteredTable, getInputTableColumns(connection));
 }
 
 QVariant DBHelper::applyCleaningTools(const QVariant &value, bool hashtags, bool urls, bool handles)
 {
-    if (value.isNull() || value.userType() != QMetaType::QString)
-        return value;
-    static const QRegularExpression hashtag(QStringLiteral("#[^\\s]+"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
-    static const QRegularExpression url(QStringLiteral(
-        "http[s]?://(?:[a-zA-Z]|[0-9]|[$-_@.&+]|[!*\\(\\),]|(?:%[0-9a-fA-F][0-9a-fA-F]))+"));
-    static const QRegularExpression handle(QStringLiteral("@[^\\s]+"),
-                                           QRegularExpression::UseUnicodePropertiesOption);
-    QString text = value.toString();
-    const auto strip = [&text](const QRegularExpression &pattern) {
-        if (!pattern.isValid()) {
-            Console::line(pattern.errorString());
-            return false;
-        }
-        text.remove(pattern);
-        return true;
-    };
-    if ((hashtags && !strip(hashtag)) || (urls && !strip(url)) || (handles && !strip(handle)))
-        return text.trimmed();
-    return text.trimmed();
+    return TextCleaner::cleaned(value, hashtags, urls, handles);
 }
 
 void DBHelper::dropTables()
@@ -525,6 +427,7 @@ bool DBHelper::replaceByEmptyFile()
     // The last connection to close would first copy the whole WAL into the file that goes.
     if (sqlite3 *db = SqlConnection::handle(database()))
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    clearModels();
     closeConnection();
     // Removing a file of a gigabyte keeps the file system busy for a while: the files are renamed
     // aside at once and removed on a thread of their own, together with any left by an earlier run.
@@ -547,13 +450,7 @@ bool DBHelper::replaceByEmptyFile()
             for (const std::string &file : doomed)
                 std::remove(file.c_str());
         }).detach();
-    const bool opened = openConnection();
-    // The views' models belonged to the connection that went: they get new ones on this one.
-    if (m_inputPager.view)
-        setInputSQLModel(m_inputPager.view);
-    if (m_filteredPager.view)
-        setFilteredSQLModel(m_filteredPager.view);
-    return opened && removed;
+    return openConnection() && removed;
 }
 
 bool DBHelper::saveDatabaseCopy(const QString &path)
@@ -597,7 +494,7 @@ bool DBHelper::isImportableDatabase(const QString &path)
     return holdsInput;
 }
 
-bool DBHelper::switchDB(const QString &path, QTableView *inputView, QTableView *filteredView)
+bool DBHelper::switchDB(const QString &path)
 {
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(m_databasePath).canonicalFilePath()
         || !isImportableDatabase(path))
@@ -624,12 +521,8 @@ bool DBHelper::switchDB(const QString &path, QTableView *inputView, QTableView *
     if (!replaced)
         QFile::remove(staged);
     openConnection();
-    m_inputPager.offset = 0;
-    m_filteredPager.offset = 0;
-    if (inputView)
-        setInputSQLModel(inputView);
-    if (filteredView)
-        setFilteredSQLModel(filteredView);
+    m_inputPager.setOffset(0);
+    m_filteredPager.setOffset(0);
     return replaced;
 }
 
@@ -683,29 +576,10 @@ void DBHelper::populate(Load &load)
     emit signalTotalRows(stored);
 }
 
-QSqlQueryModel *DBHelper::attachSQLModelToTableView(QTableView *view)
-{
-    auto *model = new PagedQueryModel(view);
-    auto *proxy = new PagedSortProxy(view);
-    proxy->setSourceModel(model);
-    QAbstractItemModel *previous = view->model();
-    view->setModel(proxy);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    if (auto *previousProxy = qobject_cast<QSortFilterProxyModel *>(previous)) {
-        if (previousProxy->parent() == view) {
-            if (QAbstractItemModel *source = previousProxy->sourceModel(); source && source->parent() == view)
-                delete source;
-            delete previousProxy;
-        }
-    }
-    return model;
-}
-
 void DBHelper::clearModels()
 {
     for (Pager *pager : {&m_inputPager, &m_filteredPager}) {
-        if (pager->model)
-            pager->model->clear();
+        pager->clear();
     }
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "database/Pager.h"
 #include "database/WriteGate.h"
 #include "database/groups/GraphTables.h"
 #include "database/groups/PanelOutput.h"
@@ -27,7 +28,6 @@ class GeoPointRows;
 class WalCheckpointer;
 
 class QSqlQueryModel;
-class QTableView;
 class QSqlDatabase;
 
 /// Owns the GUI thread's connection to the working database and every operation on its three data
@@ -81,6 +81,8 @@ public:
     QString databasePath() const { return m_databasePath; }
     QString connectionName() const { return m_connectionName; }
     QSqlDatabase database() const;
+    /// The connection named `connection`, or the helper's own when it is empty.
+    QSqlDatabase connectionFor(const QString &connection) const;
 
     void setInputTable(const QString &name) { m_inputTable = name; }
     void setFilteredTable(const QString &name) { m_filteredTable = name; }
@@ -89,10 +91,9 @@ public:
     QString filteredTable() const { return m_filteredTable; }
     QString tempResults() const { return m_tempResults; }
 
-    /// Attaches a new model pair to the input view and remembers both for paging.
-    void setInputSQLModel(QTableView *view);
-    /// Attaches a new model pair to the filtered view and remembers both for paging.
-    void setFilteredSQLModel(QTableView *view);
+    /// The models of the input and filtered pages; views attach to them in the widget layer.
+    QSqlQueryModel *inputModel() const;
+    QSqlQueryModel *filteredModel() const;
 
     /// Sets the input columns from a load's headers ("~" becomes "_").
     void setInputHeaders(const QStringList &headers);
@@ -173,10 +174,10 @@ public:
     void dropTables();
     /// Copies the working file, with every committed row, to `path`; false when it cannot.
     bool saveDatabaseCopy(const QString &path);
-    /// Replaces the working file by the saved database at `path` and reattaches both views.
+    /// Replaces the working file by the saved database at `path`; both page models start empty.
     /// False, with the current working database untouched, when `path` is not a database holding
     /// `input` or the copy fails.
-    bool switchDB(const QString &path, QTableView *inputView, QTableView *filteredView);
+    bool switchDB(const QString &path);
 
     /// Loaders: fill `input` from files through the connection `connection` (a worker's own), in
     /// transactions of at most TRANSACTION_MAX_SIZE rows and one batch time of the write gate, with
@@ -226,9 +227,7 @@ public:
     /// The edge list of the graph tables.
     std::vector<GraphEdgeEntry> getGraphEdges();
 
-    /// A read-only query model behind a sort proxy on `view`; returns the query model.
-    QSqlQueryModel *attachSQLModelToTableView(QTableView *view);
-    /// Empties both attached query models.
+    /// Empties both page models.
     void clearModels();
 
     /// Runs a statement on this helper's connection (or `connection`); a failure prints the two
@@ -261,16 +260,9 @@ private:
     void populateOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
                               const QString &connection);
 
-    struct Pager {
-        QPointer<QTableView> view;
-        QPointer<QSqlQueryModel> model;
-        qint64 offset = 0;
-    };
-
     bool openConnection();
     void closeConnection();
     bool replaceByEmptyFile();
-    QSqlDatabase connectionFor(const QString &connection) const;
     bool createTable(const QString &table, const QString &keyDeclaration, const QStringList &columns,
                      const QString &connection);
     QString showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit,
@@ -278,7 +270,6 @@ private:
     bool tableExists(const QString &table);
     std::optional<ParsedDateTime> dateTimeAtEnd(const QString &column, bool last);
     qint64 countRows(const QString &table, qint64 storedTotal);
-    void cleanColumn(const QString &column, bool hashtags, bool urls, bool handles, const QString &connection);
     bool refusedForBusy(const QSqlQuery &query);
     void checkpointOutsideGate();
 

@@ -3,7 +3,6 @@
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QTableView>
 
 #include <sqlite3.h>
 
@@ -48,51 +47,6 @@ std::string_view columnText(sqlite3_stmt *row, int column, std::string &buffer)
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
         return {text, size_t(sqlite3_column_bytes(row, column))};
     }
-    }
-}
-
-std::string_view cellText(const CellValue &cell, std::string &buffer)
-{
-    switch (cell.kind) {
-    case CellValue::Kind::Integer:
-        buffer.clear();
-        appendIntegerText(buffer, cell.integer);
-        return buffer;
-    case CellValue::Kind::Real:
-        buffer.clear();
-        appendRealText(buffer, cell.real);
-        return buffer;
-    case CellValue::Kind::Text: return cell.text;
-    case CellValue::Kind::Null: break;
-    }
-    return {};
-}
-
-QByteArray variantText(const QVariant &value)
-{
-    std::string text;
-    switch (value.userType()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::SChar:
-        appendIntegerText(text, value.toLongLong());
-        return QByteArray::fromStdString(text);
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-    case QMetaType::UChar:
-        appendUnsignedText(text, value.toULongLong());
-        return QByteArray::fromStdString(text);
-    case QMetaType::Double:
-    case QMetaType::Float:
-        appendRealText(text, value.toDouble());
-        return QByteArray::fromStdString(text);
-    case QMetaType::Bool: return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-    case QMetaType::QByteArray: return value.toByteArray();
-    default: return value.toString().toUtf8();
     }
 }
 
@@ -155,7 +109,7 @@ QString FilterFactory::frequencyTableName() const
 
 QSqlQueryModel *FilterFactory::mainTableSQLModel() const
 {
-    return m_mainTableSQLModel;
+    return m_mainPager.model();
 }
 
 void FilterFactory::set_input_col_names()
@@ -170,7 +124,7 @@ void FilterFactory::set_input_col_names()
 bool FilterFactory::create_unique_table(bool temp)
 {
     m_uniqMainTableName = newTableName('a');
-    m_mainTableOffset = 0;
+    m_mainPager.setOffset(0);
     m_uniqMainTableNamePageRows = 0;
     const QString create = temp ? QStringLiteral("CREATE TEMP TABLE") : QStringLiteral("CREATE TABLE");
     QStringList columns;
@@ -191,17 +145,6 @@ bool FilterFactory::create_unique_table(bool temp)
         made = m_dBHelper->executeQuery(QStringLiteral("%1 %2 (%3)").arg(create, table, declared)).isActive() && made;
     }
     return made && transaction.commit();
-}
-
-void FilterFactory::attach_sqlmodel_to_table_view(QTableView *tableView)
-{
-    m_mainTableView = tableView;
-    m_mainTableSQLModel = m_dBHelper->attachSQLModelToTableView(tableView);
-}
-
-void FilterFactory::attach_sqlmodel_to_table_view_with_date_proxy(QTableView *tableView)
-{
-    attach_sqlmodel_to_table_view(tableView);
 }
 
 int FilterFactory::filterColumnIndex() const
@@ -393,11 +336,6 @@ bool FilterFactory::createUniqIncludeTableName(bool temp)
     return m_includeList->create(temp);
 }
 
-void FilterFactory::attachSQLTableModelToIncludeTableView(QTableView *tableView)
-{
-    m_includeList->attachView(tableView);
-}
-
 qint64 FilterFactory::populateTableViewIncludedAll(const QVariantList &selectedRows, bool reset)
 {
     Q_UNUSED(selectedRows)
@@ -469,7 +407,7 @@ void FilterFactory::textRowStep(FilterTablePopulation &population, sqlite3_stmt 
     scratch.itemPasses.assign(scratch.items.size(), 0);
     bool allPass = true;
     for (size_t i = 0; i < scratch.items.size(); ++i) {
-        scratch.itemPasses[i] = reset || m_matcher.passes(cellText(scratch.items[i], scratch.numberText));
+        scratch.itemPasses[i] = reset || m_matcher.passes(cellTextView(scratch.items[i], scratch.numberText));
         allPass = allPass && scratch.itemPasses[i];
     }
     if (m_matcher.judgesWholeList() && !allPass)
@@ -577,7 +515,7 @@ QString FilterFactory::runningPageStatement(int limit) const
     // The page's rows of the running tally, looked up by row number in the filter table; the
     // numbers are integers of our own, written into the statement.
     const std::vector<RunningTally::PageRow> rows =
-        m_runningTally->page(m_mainTableOffset, limit, SqlConnection::handle(m_dBHelper->database()));
+        m_runningTally->page(m_mainPager.firstRow(), limit, SqlConnection::handle(m_dBHelper->database()));
     const QString column = SqlConnection::quote(m_dataType);
     if (rows.empty())
         return QStringLiteral("SELECT NULL AS %1, NULL AS \"Freq\" WHERE 0").arg(column);
@@ -599,18 +537,8 @@ qint64 FilterFactory::getTotalMainTablePageRows()
 
 QString FilterFactory::show_table_view(const QString &nav, int limit)
 {
-    const qint64 total = m_uniqMainTableNamePageRows.load();
-    if (nav == QLatin1String("first"))
-        m_mainTableOffset = 0;
-    else if (nav == QLatin1String("previous"))
-        m_mainTableOffset = m_mainTableOffset - limit <= 0 ? 0 : m_mainTableOffset - limit;
-    else if (nav == QLatin1String("next"))
-        // The last page begins at the last value and shows it alone.
-        m_mainTableOffset = m_mainTableOffset + limit >= total ? total - 1 : m_mainTableOffset + limit;
-    if (!m_mainTableSQLModel)
-        return QStringLiteral("0");
-    if (m_mainTableView)
-        m_mainTableView->setSortingEnabled(false);
+    m_mainPager.setTotal(m_uniqMainTableNamePageRows.load());
+    m_mainPager.turn(nav, limit);
     // While a search runs its ranks do not exist yet: its page comes from the running tally of the
     // batches committed so far.
     const QString statement =
@@ -619,13 +547,10 @@ QString FilterFactory::show_table_view(const QString &nav, int limit)
             : QStringLiteral("SELECT \"value\" AS %1, \"Freq\" FROM %2 WHERE \"rank\" > %3 "
                              "ORDER BY \"rank\" LIMIT %4")
                   .arg(SqlConnection::quote(m_dataType), SqlConnection::quote(frequencyTableName()))
-                  .arg(m_mainTableOffset)
+                  .arg(m_mainPager.offset())
                   .arg(qMax(0, limit));
-    PagedQueryModel::setFirstRowNumber(m_mainTableSQLModel, qMax<qint64>(m_mainTableOffset, 0) + 1);
-    const int rows = m_dBHelper->executeSQLModelQuery(statement, m_mainTableSQLModel);
-    if (m_mainTableView)
-        m_mainTableView->setSortingEnabled(true);
-    return rows == 0 ? QStringLiteral("0") : QString::number(qMax<qint64>(m_mainTableOffset, 0) + 1);
+    m_mainPager.numberRows();
+    return m_mainPager.label(m_dBHelper->executeSQLModelQuery(statement, m_mainPager.model()));
 }
 
 QString FilterFactory::showMainTableView(const QString &nav, int limit)

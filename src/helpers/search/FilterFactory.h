@@ -17,6 +17,7 @@
 #include <optional>
 #include <utility>
 
+#include "database/Pager.h"
 #include "dates/DateTimeParser.h"
 #include "dates/ParsedDateTime.h"
 #include "search/SearchMatcher.h"
@@ -29,7 +30,6 @@ class WriteGate;
 class IncludeList;
 class QDateTime;
 class QSqlQueryModel;
-class QTableView;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -60,11 +60,6 @@ public:
     /// Makes a new filter table (and its frequency table), temporary when `temp` is true; false when
     /// the database refuses it.
     bool create_unique_table(bool temp);
-    /// Attaches a new query model (behind a sort proxy) to the frequency view.
-    void attach_sqlmodel_to_table_view(QTableView *tableView);
-    /// The same as attach_sqlmodel_to_table_view, for the date widget.
-    void attach_sqlmodel_to_table_view_with_date_proxy(QTableView *tableView);
-
     /// The text search: fills the filter table with the rows (or list items) whose value passes, then
     /// ranks the frequency list and sends its size. A raised `stop` ends the search at once, within
     /// one batch, and nothing is sent: the search's tables are about to go.
@@ -101,8 +96,6 @@ public:
 
     /// Makes the include table, temporary when `temp` is true; false when the database refuses it.
     bool createUniqIncludeTableName(bool temp);
-    /// Attaches a new query model (behind a sort proxy) to the include view.
-    void attachSQLTableModelToIncludeTableView(QTableView *tableView);
     /// Puts every value of the frequency list into the include list (replacing it when `reset`);
     /// `selectedRows` is not used. Returns the include total.
     qint64 populateTableViewIncludedAll(const QVariantList &selectedRows = {}, bool reset = true);
@@ -164,7 +157,7 @@ public:
     /// The input row total when the factory was built: the scale of progress.
     qint64 inputDataRowsTotal() const { return m_inputDataRowsTotal; }
     /// The offset of the frequency list's current page.
-    qint64 mainTableOffset() const { return m_mainTableOffset; }
+    qint64 mainTableOffset() const { return m_mainPager.offset(); }
     /// Rows the last population wrote.
     qint64 mainTableRowsTotal() const { return m_mainTableRowsTotal.load(); }
     /// Values of the frequency list: the paging total.
@@ -229,14 +222,12 @@ private:
     qint64 m_inputDataRowsTotal = 0;
     QStringList m_inputColNames;
     QString m_uniqMainTableName;
-    qint64 m_mainTableOffset = 0;
     std::atomic<qint64> m_mainTableRowsTotal{0};
     std::atomic<qint64> m_uniqMainTableNamePageRows{0};
     std::atomic<bool> m_populating{false};
     WriteGate *m_writeGate = nullptr;
     std::unique_ptr<RunningTally> m_runningTally;
-    QPointer<QTableView> m_mainTableView;
-    QPointer<QSqlQueryModel> m_mainTableSQLModel;
+    Pager m_mainPager;
     QList<SearchPattern> m_regexSearchPatterns;
     QString m_regexSearchType;
     QString m_searchLogic;

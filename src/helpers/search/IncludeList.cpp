@@ -3,7 +3,6 @@
 
 #include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QTableView>
 
 #include <sqlite3.h>
 
@@ -28,7 +27,7 @@ IncludeList::IncludeList(DBHelper *dBHelper, const QString &dataType)
 
 QSqlQueryModel *IncludeList::model() const
 {
-    return m_model;
+    return m_pager.model();
 }
 
 QString IncludeList::quotedColumn() const
@@ -39,8 +38,8 @@ QString IncludeList::quotedColumn() const
 bool IncludeList::create(bool temp)
 {
     m_tableName = FilterTableName::make('b');
-    m_rowsTotal = 0;
-    m_offset = 0;
+    m_pager.setTotal(0);
+    m_pager.setOffset(0);
     const QString table = SqlConnection::quote(m_tableName);
     DBHelper::WriteTransaction transaction(*m_dBHelper);
     if (!transaction)
@@ -55,12 +54,6 @@ bool IncludeList::create(bool temp)
     m_dBHelper->executeQuery(QStringLiteral("CREATE INDEX %1 ON %2 (\"Freq\" DESC)")
                                  .arg(SqlConnection::quote(m_tableName + QStringLiteral("_freq")), table));
     return transaction.commit() && made;
-}
-
-void IncludeList::attachView(QTableView *tableView)
-{
-    m_view = tableView;
-    m_model = m_dBHelper->attachSQLModelToTableView(tableView);
 }
 
 void IncludeList::clear()
@@ -144,35 +137,24 @@ qint64 IncludeList::countRows()
     QSqlQuery query =
         m_dBHelper->executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlConnection::quote(m_tableName)));
     if (query.next())
-        m_rowsTotal = query.value(0).toLongLong();
+        m_pager.setTotal(query.value(0).toLongLong());
     else
         Console::line(QStringLiteral("died at SELECT COUNT(*)"));
-    return m_rowsTotal;
+    return m_pager.total();
 }
 
 QString IncludeList::showPage(const QString &nav, int limit)
 {
-    if (nav == QLatin1String("first"))
-        m_offset = 0;
-    else if (nav == QLatin1String("previous"))
-        m_offset = m_offset - limit <= 0 ? 0 : m_offset - limit;
-    else if (nav == QLatin1String("next"))
-        // The last page begins at the last row and shows it alone.
-        m_offset = m_offset + limit >= m_rowsTotal ? qMax<qint64>(m_rowsTotal - 1, 0) : m_offset + limit;
-    if (m_model) {
-        if (m_view)
-            m_view->setSortingEnabled(false);
-        PagedQueryModel::setFirstRowNumber(m_model, m_offset + 1);
-        m_dBHelper->executeSQLModelQuery(
-            QStringLiteral("SELECT \"key\", %1, \"Freq\" FROM %2 ORDER BY \"Freq\" DESC LIMIT %3 OFFSET %4")
-                .arg(quotedColumn(), SqlConnection::quote(m_tableName))
-                .arg(qMax(0, limit))
-                .arg(m_offset),
-            m_model);
-        if (m_view)
-            m_view->setSortingEnabled(true);
-    }
-    return m_rowsTotal == 0 ? QStringLiteral("0") : QString::number(m_offset + 1);
+    m_pager.turn(nav, limit);
+    m_pager.numberRows();
+    m_dBHelper->executeSQLModelQuery(
+        QStringLiteral("SELECT \"key\", %1, \"Freq\" FROM %2 ORDER BY \"Freq\" DESC LIMIT %3 OFFSET %4")
+            .arg(quotedColumn(), SqlConnection::quote(m_tableName))
+            .arg(qMax(0, limit))
+            .arg(m_pager.offset()),
+        m_pager.model());
+    // Rows removed below the offset leave an empty page that still says where it is.
+    return m_pager.label(m_pager.total());
 }
 
 void IncludeList::output(const QString &filterTable, bool clearTable)

@@ -6,9 +6,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "database/Pager.h"
+
 class DBHelper;
 class QSqlQueryModel;
-class QTableView;
 
 /// The include list of an include filter: a table of chosen values of the filter column, each with
 /// the number of filter-table rows that held it when it was added, shown in pages. The filter passes
@@ -25,9 +26,6 @@ public:
 
     /// Makes a new table name ("b" and a time-based UUID) and creates the table, temporary when `temp`.
     bool create(bool temp);
-    /// Attaches a new query model (behind a sort proxy) to the include view.
-    void attachView(QTableView *tableView);
-
     /// Puts every value of `filterTable` with its count into the list, emptying it first when `reset`.
     qint64 addAll(const QString &filterTable, bool reset);
     /// Adds those of `values` that `filterTable` holds and the list does not, each with its count;
@@ -49,10 +47,10 @@ public:
     /// The include table.
     QString tableName() const { return m_tableName; }
     /// Rows after the last change.
-    qint64 rowsTotal() const { return m_rowsTotal; }
+    qint64 rowsTotal() const { return m_pager.total(); }
     /// The offset of the current page.
-    qint64 offset() const { return m_offset; }
-    /// The query model behind the include view.
+    qint64 offset() const { return m_pager.offset(); }
+    /// The model of the include list's page; the include view attaches to it.
     QSqlQueryModel *model() const;
 
 private:
@@ -63,8 +61,5 @@ private:
     QPointer<DBHelper> m_dBHelper;
     QString m_dataType;
     QString m_tableName;
-    qint64 m_rowsTotal = 0;
-    qint64 m_offset = 0;
-    QPointer<QTableView> m_view;
-    QPointer<QSqlQueryModel> m_model;
+    Pager m_pager;
 };

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/RegexSearches.h"
 
-#include <QWidget>
-
 const QString RegexSearches::ListType = QStringLiteral("list");
 const QString RegexSearches::RegexType = QStringLiteral("regex");
 
@@ -20,16 +18,6 @@ bool isAsciiWordCharacter(QChar c)
 }
 
 } // namespace
-
-RegexSearches::RegexSearches(QWidget *parent)
-    : m_parent(parent)
-{
-}
-
-QWidget *RegexSearches::parent() const
-{
-    return m_parent;
-}
 
 void RegexSearches::setSearchParameters(bool searchWord, bool searchCase, bool searchRegex,
                                         const QString &searchString, bool ignoreAccents)

@@ -2,13 +2,10 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 
 #include "search/AccentFolding.h"
 #include "search/SearchPattern.h"
-
-class QWidget;
 
 /// Turns what the user typed into a text or include filter's search field, with the widget's three
 /// options, into the patterns that the filter factory tests every value against. The one place where
@@ -16,7 +13,7 @@ class QWidget;
 /// or one regular expression.
 ///
 /// It shows nothing itself: when the text cannot be compiled it returns false and the widget shows
-/// `invalidExpressionText()` in a "Warning" box parented to `parent()`.
+/// `invalidExpressionText()` in a "Warning" box of its own.
 class RegexSearches
 {
 public:
@@ -24,9 +21,6 @@ public:
     static const QString ListType;
     /// Pattern type of a search by one regular expression.
     static const QString RegexType;
-
-    /// An empty builder; `parent` is the window its caller parents the warning box to.
-    explicit RegexSearches(QWidget *parent = nullptr);
 
     /// Stores the options and the search text; builds nothing. With `ignoreAccents` the terms (and the
     /// values, through accentFolding()) are compared without their accents, and without case
@@ -45,9 +39,6 @@ public:
     AccentFolding accentFolding() const;
     /// Why the last build failed, in the engine's words (empty after a success).
     const QString &errorString() const { return m_errorString; }
-    /// The window the caller parents its warning box to.
-    QWidget *parent() const;
-
     /// The warning the widget shows when a build fails.
     static QString invalidExpressionText();
     /// One literal term of the list syntax as pattern text: "*" becomes a lazy run of letters and,
@@ -58,7 +49,6 @@ private:
     bool buildRegex();
     bool buildList();
 
-    QPointer<QWidget> m_parent;
     bool m_searchWord = false;
     bool m_searchCase = false;
     bool m_searchRegex = false;
