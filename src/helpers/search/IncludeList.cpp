@@ -57,6 +57,22 @@ bool IncludeList::create(bool temp)
     return transaction.commit() && made;
 }
 
+bool IncludeList::adopt(const QString &tableName)
+{
+    if (!m_tableName.isEmpty() && m_tableName != tableName) {
+        DBHelper::WriteTransaction transaction(*m_dBHelper);
+        if (!transaction)
+            return false;
+        m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(SqlConnection::quote(m_tableName)));
+        if (!transaction.commit())
+            return false;
+    }
+    m_tableName = tableName;
+    m_offset = 0;
+    countRows();
+    return true;
+}
+
 void IncludeList::attachView(QTableView *tableView)
 {
     m_view = tableView;
@@ -117,6 +133,18 @@ qint64 IncludeList::add(const QString &filterTable, const QVariantList &values, 
     }
     transaction.commit();
     return countRows();
+}
+
+QVariantList IncludeList::values() const
+{
+    QVariantList listed;
+    if (m_tableName.isEmpty())
+        return listed;
+    QSqlQuery query = m_dBHelper->executeQuery(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY \"key\"").arg(quotedColumn(), SqlConnection::quote(m_tableName)));
+    while (query.next())
+        listed << query.value(0);
+    return listed;
 }
 
 qint64 IncludeList::remove(const QVariantList &keys)

@@ -25,6 +25,9 @@ public:
 
     /// Makes a new table name ("b" and a time-based UUID) and creates the table, temporary when `temp`.
     bool create(bool temp);
+    /// Takes over the existing table `tableName` (checked by the caller), dropping the one made
+    /// before; false when the database refuses the drop.
+    bool adopt(const QString &tableName);
     /// Attaches a new query model (behind a sort proxy) to the include view.
     void attachView(QTableView *tableView);
 
@@ -33,6 +36,8 @@ public:
     /// Adds those of `values` that `filterTable` holds and the list does not, each with its count;
     /// empties the list first when `reset`. Values match by their type: 7 is not "7".
     qint64 add(const QString &filterTable, const QVariantList &values, bool reset);
+    /// The listed values in the order they were added (by key), with their stored types.
+    QVariantList values() const;
     /// Removes the rows with the given keys, or every row when there are none.
     qint64 remove(const QVariantList &keys);
     /// Counts the rows, stores the count and returns it; keeps the stored count when it cannot.
