@@ -684,7 +684,6 @@ void MainWindow::filterData()
         });
 }
 
-
 void MainWindow::stopAll()
 {
     if (m_workThreadLoadData && !m_workThreadLoadData->isFinished())
@@ -750,7 +749,8 @@ void MainWindow::setJobInputsEnabled(bool enabled)
              ui->pushButtonAddTarCorpusFile, ui->pushButtonTarCorpusClear, ui->listWidgetTarCorpus,
              ui->checkBoxHashTags, ui->checkBoxURLs, ui->checkBoxHandles})
         control->setEnabled(enabled);
-    for (QAction *action : {ui->actionOpen_TarFile, ui->actionClose_TarFiles, ui->actionImport_Database})
+    for (QAction *action : {ui->actionOpen_TarFile, ui->actionClose_TarFiles, ui->actionImport_Database,
+                            ui->actionLoad_Filter_Chain})
         action->setEnabled(enabled);
     // With no panel left, there is no group for a SubFilter to join.
     if (enabled)

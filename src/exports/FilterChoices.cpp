@@ -3,7 +3,6 @@
 
 #include "FilterMain.h"
 #include "FilterToolBox.h"
-#include "FilterWidget.h"
 #include "WidgetPairList.h"
 
 FilterChoices::FilterChoices(QToolBox *toolBox)
@@ -65,9 +64,16 @@ QList<FilterMain *> FilterChoices::getTargetFilters(int position) const
 std::vector<PanelOutput> FilterChoices::groupOutputs(const QString &choice) const
 {
     std::vector<PanelOutput> outputs;
-    for (FilterMain *panel : getTargetFilters(getMainFilterNameIndex(choice).first)) {
-        const FilterWidget *widget = panel->currentFilterWidget();
-        outputs.push_back(widget ? widget->panelOutput() : PanelOutput());
+    if (!m_toolBox)
+        return outputs;
+    // The group as Apply forms it, from the chain's steps.
+    const int position = getMainFilterNameIndex(choice).first;
+    const QList<FilterChainStep> steps = m_toolBox->steps();
+    for (const auto &[begin, end] : FilterChain::groupRanges(steps)) {
+        if (begin != position)
+            continue;
+        for (int i = begin; i < end; ++i)
+            outputs.push_back(steps.at(i).output);
     }
     return outputs;
 }
