@@ -372,6 +372,23 @@ private slots:
         QCOMPARE(apply(), qint64(2));
     }
 
+    // Include items keep their types through JSON: a whole number stays whole, text stays text.
+    void includeItemsKeepTheirTypes()
+    {
+        PanelSettings panel;
+        panel.column = QStringLiteral("user_id");
+        panel.kind = QStringLiteral("include");
+        panel.includeItems = {qint64(7), QStringLiteral("7"), 2.5, qint64(1234567890123)};
+        const std::optional<QList<PanelSettings>> read = SavedChain::fromRecipe(SavedChain::recipe({panel}));
+        QVERIFY(read);
+        const QVariantList items = read->first().includeItems;
+        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.at(0).userType(), int(QMetaType::LongLong));
+        QCOMPARE(items.at(1).userType(), int(QMetaType::QString));
+        QCOMPARE(items.at(2).toDouble(), 2.5);
+        QCOMPARE(items.at(3).toLongLong(), qint64(1234567890123));
+    }
+
     // What a recipe must be, with the reason given for each file that is not one.
     void badRecipesAreRefusedWithAReason_data()
     {
