@@ -85,6 +85,9 @@ const char *BenchArgs::usage()
            "       tavrick-bench contend --db PATH --column C --search TEXT [--words] [--case] [--regex]\n"
            "                             [--other-column C2] [--other-search REGEX] [--rounds N] [--keep]\n"
            "       tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...\n"
+           "                           [--recipe-out FILE] [--save-db FILE]\n"
+           "       tavrick-bench recipe --db PATH FILE\n"
+           "       tavrick-bench restore --db SAVED [--work PATH]\n"
            "       tavrick-bench collect --api-base URL --stream-base URL ... (see BenchCollect.h)\n";
 }
 

@@ -22,6 +22,8 @@
 #include "database/groups/GroupKeySet.h"
 #include "search/FilterChain.h"
 #include "search/FilterFactory.h"
+#include "search/PanelSettings.h"
+#include "BenchChain.h"
 #include "Global.h"
 #include "search/RegexSearches.h"
 #include "database/SqlConnection.h"
@@ -152,6 +154,8 @@ int runSearch(const BenchArgs &args, const std::function<void(FilterFactory &)> 
 struct ChainPanel {
     bool opensGroup = false;
     std::unique_ptr<FilterFactory> factory;
+    QString terms;
+    bool included = false; ///< an include-kind column: every hit is in its include list
 };
 
 // The rule that counted kept list items, as Apply ran it before: each panel's filter-table rows,
@@ -461,10 +465,16 @@ int chainCommand(const BenchArgs &args)
 {
     std::unique_ptr<DBHelper> helper = openLoaded(args);
     std::vector<ChainPanel> panels;
+    // A chain written out (recipe, saved database) is one the window builds the same way: a panel on
+    // an include-kind column includes every hit, as its Add button does with nothing selected.
+    const bool writesChain = !args.option(QStringLiteral("recipe-out")).isEmpty()
+                             || !args.option(QStringLiteral("save-db")).isEmpty();
     const auto cleanUp = [&] {
         for (const ChainPanel &panel : panels) {
             dropTable(*helper, panel.factory->uniqMainTableName());
             dropTable(*helper, panel.factory->frequencyTableName());
+            if (panel.included)
+                dropTable(*helper, panel.factory->uniqIncludeTableName());
         }
     };
     for (const QString &pair : args.extra) {
@@ -476,7 +486,7 @@ int chainCommand(const BenchArgs &args)
         RegexSearches builder;
         builder.setSearchParameters(args.flag(QStringLiteral("words")), args.flag(QStringLiteral("case")), false,
                                     terms);
-        ChainPanel panel{name == QLatin1String("filter"), std::make_unique<FilterFactory>(helper.get(), column)};
+        ChainPanel panel{name == QLatin1String("filter"), std::make_unique<FilterFactory>(helper.get(), column), terms};
         if (!builder.createRegexSearchStrings() || !panel.factory->inputColNames().contains(column)
             || !panel.factory->create_unique_table(false)) {
             std::fprintf(stderr, "panel %s=%s: %s\n", qPrintable(column), qPrintable(terms),
@@ -493,6 +503,10 @@ int chainCommand(const BenchArgs &args)
                     panel.opensGroup ? "filter" : "subfilter", qPrintable(column),
                     static_cast<long long>(factory.mainTableRowsTotal()),
                     static_cast<long long>(factory.uniqMainTableNamePageRows()), seconds);
+        if (writesChain && PanelSettings::kindOf(column).startsWith(QLatin1String("include"))) {
+            panel.included = factory.createUniqIncludeTableName(false);
+            factory.populateTableViewIncludedAll();
+        }
         panels.push_back(std::move(panel));
     }
     if (panels.empty()) {
@@ -507,7 +521,7 @@ int chainCommand(const BenchArgs &args)
     QList<FilterChainStep> steps;
     for (const ChainPanel &panel : panels) {
         FilterFactory *factory = panel.factory.get();
-        steps << FilterChainStep{panel.opensGroup, factory->panelOutput()};
+        steps << FilterChainStep{panel.opensGroup, panel.included ? factory->panelOutputIncluded() : factory->panelOutput()};
     }
     if (args.option(QStringLiteral("reference")) == QLatin1String("1")) {
         // The floor: SQLite copying the same rows of input, by the same key set, in one statement.
@@ -526,6 +540,29 @@ int chainCommand(const BenchArgs &args)
     }
     std::optional<qint64> filtered;
     const double seconds = secondsOf([&] { filtered = FilterChain(helper.get()).apply(steps); });
+    if (writesChain) {
+        QList<PanelSettings> chain;
+        for (const ChainPanel &panel : panels) {
+            PanelSettings settings;
+            settings.filterType = panel.opensGroup ? QStringLiteral("Filter") : QStringLiteral("SubFilter");
+            settings.name = settings.column = panel.factory->dataType();
+            settings.kind = PanelSettings::kindOf(settings.column);
+            settings.searched = true;
+            settings.terms = panel.terms;
+            settings.wholeWords = args.flag(QStringLiteral("words"));
+            settings.caseSensitive = args.flag(QStringLiteral("case"));
+            settings.filterTable = panel.factory->uniqMainTableName();
+            if (panel.included) {
+                settings.includeItems = panel.factory->includedValues();
+                settings.includeTable = panel.factory->uniqIncludeTableName();
+            }
+            chain << settings;
+        }
+        if (!writeChainOutputs(args, *helper, chain)) {
+            cleanUp();
+            return 1;
+        }
+    }
     cleanUp();
     std::printf("filtered=%lld seconds=%.4f\n", static_cast<long long>(filtered.value_or(0)), seconds);
     std::fflush(stdout);

@@ -48,4 +48,7 @@ int contendCommand(const BenchArgs &args);
 /// each panel's search, then Apply through the real code, and leaves `filtered` in the database.
 /// Prints a line per panel, with --reference 1 what the rule that counts list items would keep
 /// ("reference=count-items filtered=N seconds=S"), and last filtered=N seconds=S (Apply alone).
+/// With --recipe-out FILE it also writes the chain as a recipe, with --save-db FILE it saves the
+/// working database with the chain as Export Database does (a panel on an include-kind column then
+/// includes every hit, as the window's Add does with nothing selected).
 int chainCommand(const BenchArgs &args);

@@ -16,6 +16,9 @@
 //                                                      (the map export of one group, see BenchGeo.h)
 //   tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...
 //                                                      (the searches of a chain, then Apply)
+//        [--recipe-out FILE] [--save-db FILE]               (also the recipe, the saved database with its chain)
+//   tavrick-bench recipe --db PATH FILE                    (a recipe's panels built, searched and applied)
+//   tavrick-bench restore --db SAVED [--work PATH]         (a saved database imported with its chain)
 //
 // Each prints, last, one line of key=value pairs.
 #include <QCoreApplication>
@@ -38,6 +41,7 @@
 #include "BenchGraph.h"
 #include "BenchGeo.h"
 #include "BenchSearch.h"
+#include "BenchChain.h"
 #include "BenchTimeSeries.h"
 #include "BsonRowReader.h"
 #include "CsvReader.h"
@@ -223,6 +227,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("timeseries"), timeseriesCommand},
         {QStringLiteral("geo"), geoCommand},
         {QStringLiteral("chain"), chainCommand},
+        {QStringLiteral("recipe"), recipeCommand},
+        {QStringLiteral("restore"), restoreCommand},
         {QStringLiteral("collect"), collectCommand},
     };
     const auto command = commands.find(args.command);

@@ -148,6 +148,8 @@ private slots:
         QCOMPARE(menuEntries(file),
                  (QStringList{"actionOpen_TarFile=Open Data File(s)...", "-", "actionClose_TarFiles=Close Data File(s)", "-",
                               "actionImport_Database=Import Database...", "-", "actionExport_Database=Export Database...", "-",
+                              "actionSave_Filter_Chain=Save filter chain...",
+                              "actionLoad_Filter_Chain=Load filter chain...", "-",
                               "actionExport_data=Export Raw Filtered Data...",
                               "actionExport_TimeSeries=Export TimeSeries Data...",
                               "actionExport_Geo=Export Geopositional (Map) Data...",

@@ -18,7 +18,6 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QStyle>
-#include <QToolBox>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +37,7 @@
 #include "ExportTimeSeries.h"
 #include "ExportGeo.h"
 #include "FileIOGUI.h"
-#include "FilterMain.h"
-#include "FilterWidget.h"
+#include "FilterToolBox.h"
 #include "GetBaseNames.h"
 #include "Global.h"
 #include "HeaderNames.h"
@@ -51,6 +49,8 @@
 #include "loading/InputFileCheck.h"
 #include "loading/WorkThreadLoadData.h"
 #include "PageView.h"
+#include "FilterChainFiles.h"
+#include "search/SavedChain.h"
 
 namespace {
 
@@ -164,10 +164,7 @@ void MainWindow::stopWorkers()
         m_jobs->wait();
     }
     stopLoad();
-    for (int i = 0; i < ui->toolBox->count(); ++i) {
-        if (auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i)))
-            panel->stopSearches();
-    }
+    ui->toolBox->stopSearches();
 }
 
 void MainWindow::setupActions()
@@ -183,6 +180,8 @@ void MainWindow::setupActions()
     connect(ui->actionClose_TarFiles, &QAction::triggered, this, &MainWindow::closeFiles);
     connect(ui->actionImport_Database, &QAction::triggered, this, [this] { openFiles(QStringLiteral("Database")); });
     connect(ui->actionExport_Database, &QAction::triggered, this, &MainWindow::exportDatabase);
+    connect(ui->actionSave_Filter_Chain, &QAction::triggered, this, &MainWindow::saveFilterChain);
+    connect(ui->actionLoad_Filter_Chain, &QAction::triggered, this, &MainWindow::loadFilterChain);
     connect(ui->actionExport_data, &QAction::triggered, this, &MainWindow::exportData);
     connect(ui->actionExport_TimeSeries, &QAction::triggered, this, &MainWindow::exportTimeSeries);
     connect(ui->actionExport_Graph, &QAction::triggered, this, &MainWindow::exportGraph);
@@ -206,8 +205,6 @@ void MainWindow::setupStatusLabel()
 
 void MainWindow::setupIcons()
 {
-    m_filterIcon = style()->standardIcon(QStyle::SP_MediaPlay);
-    m_subFilterIcon = style()->standardIcon(QStyle::SP_MediaSeekForward);
     const auto iconOnly = [](QPushButton *button, const QIcon &icon) {
         button->setText(QString());
         button->setIcon(icon);
@@ -565,8 +562,14 @@ void MainWindow::insertDatabase()
     showInputTableView(QStringLiteral("first"));
     showTotalRows(m_dBHelper->getTotalInputRows());
     showImportedFilteredTable();
+    FilterChainFiles::showSourceFiles(*ui->listWidgetTarCorpus, *m_dBHelper);
     ui->statusBar->showMessage(QStringLiteral("Database imported"));
-    activateFirstFilter();
+    // A database saved with its chain brings the panels back, with the hits its tables hold.
+    const QString lost = FilterChainFiles::restoreSaved(*ui->toolBox, *m_dBHelper);
+    if (ui->toolBox->count() == 0)
+        activateFirstFilter();
+    if (!lost.isEmpty())
+        warning(lost);
 }
 
 // A saved database brings the filtered rows of its last Apply: their count, share and first page.
@@ -581,6 +584,10 @@ void MainWindow::showImportedFilteredTable()
 
 void MainWindow::setupFilterChain()
 {
+    ui->toolBox->setUp(m_dBHelper, ui->progressBar, this);
+    // With no panel left, there is no group for a SubFilter to join.
+    connect(ui->toolBox, &FilterToolBox::panelCountChanged, this,
+            [this](int count) { ui->pushButtonAddSubFilter->setEnabled(count > 0); });
     connect(ui->pushButtonAddFilter, &QPushButton::clicked, this, [this] { addToolBoxFilter(QStringLiteral("Filter")); });
     connect(ui->pushButtonAddSubFilter, &QPushButton::clicked, this,
             [this] { addToolBoxFilter(QStringLiteral("SubFilter")); });
@@ -625,89 +632,28 @@ bool MainWindow::addToolBoxFilter(const QString &type)
 {
     if (ui->listWidgetTarCorpus->getFileCount() == 0)
         return false;
-    auto *panel = new FilterMain(m_dBHelper, type, ui->progressBar, this);
-    // A panel without a column to filter cannot join the chain.
-    if (panel->listWidgetDataType()->count() == 0) {
-        delete panel;
-        return false;
-    }
-    connect(panel, &FilterMain::signalDataTypeClicked, this, &MainWindow::changeToolBoxLabel);
-    const int index = ui->toolBox->addItem(panel, type == QLatin1String("Filter") ? m_filterIcon : m_subFilterIcon, QString());
-    ui->toolBox->setCurrentIndex(index);
-    panel->setParentMinimumHeight(100);
-    ui->pushButtonAddSubFilter->setEnabled(true);
-    panel->listWidgetDataType()->setCurrentRow(0);
-    panel->setFilterSet();
-    return true;
-}
-
-void MainWindow::changeToolBoxLabel(const QString &text, const QString &filterType, const QString &search)
-{
-    const int index = ui->toolBox->currentIndex();
-    if (index < 0)
-        return;
-    if (filterType == QLatin1String("Filter"))
-        ui->toolBox->setItemText(index, QStringLiteral("Filter: %1 %2").arg(text, search));
-    else if (filterType == QLatin1String("SubFilter"))
-        ui->toolBox->setItemText(index, QStringLiteral("SubFilter: %1 %2").arg(text, search));
-}
-
-void MainWindow::promoteToFilter(int index)
-{
-    auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(index));
-    if (!panel)
-        return;
-    ui->toolBox->setItemText(index, ui->toolBox->itemText(index).replace(QLatin1String("SubFilter"), QLatin1String("Filter")));
-    ui->toolBox->setItemIcon(index, m_filterIcon);
-    panel->setFilterType(QStringLiteral("Filter"));
+    return ui->toolBox->addPanel(type) != nullptr;
 }
 
 void MainWindow::removeToolBoxFilter()
 {
-    const int index = ui->toolBox->currentIndex();
-    if (index < 0)
-        return;
-    // The panel after the removed one opens a group of its own, whatever was removed.
-    if (index + 1 < ui->toolBox->count())
-        promoteToFilter(index + 1);
-    QWidget *panel = ui->toolBox->widget(index);
-    ui->toolBox->removeItem(index);
-    delete panel;
-    if (ui->toolBox->count() == 0)
-        ui->pushButtonAddSubFilter->setEnabled(false);
+    ui->toolBox->removeCurrentPanel();
 }
 
 void MainWindow::moveToolBoxFilterUpDown(const QString &direction)
 {
-    const int index = ui->toolBox->currentIndex();
-    const int count = ui->toolBox->count();
-    if (index < 0 || (direction == QLatin1String("up") && index == 0)
-        || (direction == QLatin1String("down") && index == count - 1))
-        return;
-    const int target = direction == QLatin1String("up") ? index - 1 : index + 1;
-    if (target == 0)
-        promoteToFilter(index);
-    QWidget *panel = ui->toolBox->widget(index);
-    const QIcon icon = ui->toolBox->itemIcon(index);
-    const QString title = ui->toolBox->itemText(index);
-    ui->toolBox->removeItem(index);
-    ui->toolBox->insertItem(target, panel, icon, title);
-    ui->toolBox->setCurrentIndex(target);
+    ui->toolBox->moveCurrentPanel(direction);
 }
 
 void MainWindow::filterData()
 {
     if (m_jobs->isRunning())
         return;
-    QList<FilterChainStep> steps;
-    for (int i = 0; i < ui->toolBox->count(); ++i) {
-        if (auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i)))
-            steps << panel->chainStep();
-    }
+    const QList<FilterChainStep> steps = ui->toolBox->steps();
     if (steps.isEmpty())
         return;
     // A result that is not current is never applied as if it were: `filtered` stays as it was.
-    if (const QString stale = stalePanelText(); !stale.isEmpty()) {
+    if (const QString stale = ui->toolBox->stalePanelText(); !stale.isEmpty()) {
         ui->statusBar->showMessage(QStringLiteral("Filters not applied"));
         warning(stale);
         return;
@@ -739,28 +685,11 @@ void MainWindow::filterData()
         });
 }
 
-QString MainWindow::stalePanelText() const
-{
-    for (int i = 0; i < ui->toolBox->count(); ++i) {
-        auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i));
-        const FilterWidget *widget = panel ? panel->currentFilterWidget() : nullptr;
-        if (!widget)
-            continue;
-        const QString name = ui->toolBox->itemText(i).trimmed();
-        if (QString reason = widget->staleReason(name); !reason.isEmpty())
-            return reason;
-    }
-    return QString();
-}
-
 void MainWindow::stopAll()
 {
     if (m_workThreadLoadData && !m_workThreadLoadData->isFinished())
         m_workThreadLoadData->requestStop();
-    for (int i = 0; i < ui->toolBox->count(); ++i) {
-        if (auto *panel = qobject_cast<FilterMain *>(ui->toolBox->widget(i)))
-            panel->requestStopSearches();
-    }
+    ui->toolBox->requestStopSearches();
     m_jobs->cancel();
 }
 
@@ -821,7 +750,8 @@ void MainWindow::setJobInputsEnabled(bool enabled)
              ui->pushButtonAddTarCorpusFile, ui->pushButtonTarCorpusClear, ui->listWidgetTarCorpus,
              ui->checkBoxHashTags, ui->checkBoxURLs, ui->checkBoxHandles})
         control->setEnabled(enabled);
-    for (QAction *action : {ui->actionOpen_TarFile, ui->actionClose_TarFiles, ui->actionImport_Database})
+    for (QAction *action : {ui->actionOpen_TarFile, ui->actionClose_TarFiles, ui->actionImport_Database,
+                            ui->actionLoad_Filter_Chain})
         action->setEnabled(enabled);
     // With no panel left, there is no group for a SubFilter to join.
     if (enabled)
@@ -902,21 +832,11 @@ void MainWindow::appendInputFiles(const QStringList &paths)
 
 void MainWindow::closeFiles()
 {
-    if (chainHoldsSearches()
+    if (ui->toolBox->holdsSearches()
         && !m_questionSink(QStringLiteral("Warning"),
                            QStringLiteral("Closing the files discards the filter panels and their searches. Close them?")))
         return;
     ui->listWidgetTarCorpus->closeFiles();
-}
-
-bool MainWindow::chainHoldsSearches() const
-{
-    for (int i = 0; i < ui->toolBox->count(); ++i) {
-        const auto *panel = qobject_cast<const FilterMain *>(ui->toolBox->widget(i));
-        if (panel && panel->holdsSearches())
-            return true;
-    }
-    return false;
 }
 
 void MainWindow::exportDatabase()
@@ -929,7 +849,45 @@ void MainWindow::exportDatabase()
         error(QStringLiteral("The database cannot be exported."));
         return;
     }
+    // The chain goes into the copy, so that an import brings the panels back with their hits.
+    if (QString reason; !SavedChain::write(path, ui->toolBox->settings(), &reason))
+        error(QStringLiteral("The data was saved, but the filter chain could not be saved with it: %1").arg(reason));
     ui->statusBar->showMessage(ExportResult::savedText(m_inputDataRowsTotal, path));
+}
+
+void MainWindow::saveFilterChain()
+{
+    const QString path = FileIOGUI(QStringLiteral("json"))
+                             .saveFile(this, QStringLiteral("Save filter chain"), m_tarFilesCwd, QStringLiteral("filter-chain"));
+    if (path.isEmpty())
+        return;
+    if (const QString failure = FilterChainFiles::saveRecipe(*ui->toolBox, path); !failure.isEmpty())
+        error(failure);
+    else
+        ui->statusBar->showMessage(QStringLiteral("Filter chain saved to %1").arg(QFileInfo(path).fileName()));
+}
+
+void MainWindow::loadFilterChain()
+{
+    if (m_dBHelper->getInputTableColumns().isEmpty()) {
+        warning(QStringLiteral("Load data before loading a filter chain: its panels are built on the data."));
+        return;
+    }
+    const QString path = FileIOGUI(QStringLiteral("json"))
+                             .openFile(this, QStringLiteral("Load filter chain"), m_tarFilesCwd, QStringLiteral("filter-chain.json"));
+    QString failure;
+    const std::optional<QList<PanelSettings>> panels =
+        path.isEmpty() ? std::nullopt : FilterChainFiles::readRecipe(path, &failure);
+    if (!failure.isEmpty())
+        error(failure);
+    if (!panels || (ui->toolBox->holdsSearches()
+                    && !m_questionSink(QStringLiteral("Warning"),
+                                       QStringLiteral("Loading a filter chain replaces the panels and their searches. Load it?"))))
+        return;
+    const QString missing = FilterChainFiles::buildRecipe(*ui->toolBox, *panels);
+    ui->statusBar->showMessage(QStringLiteral("Filter chain loaded: %1 panels").arg(ui->toolBox->count()));
+    if (!missing.isEmpty())
+        warning(missing);
 }
 
 void MainWindow::collectTwitterData()
@@ -1068,12 +1026,7 @@ void MainWindow::showFilteredPercentage()
 
 void MainWindow::deleteAllFilterWidgets()
 {
-    for (int i = ui->toolBox->count() - 1; i >= 0; --i) {
-        QWidget *panel = ui->toolBox->widget(i);
-        ui->toolBox->removeItem(i);
-        delete panel;
-    }
-    ui->pushButtonAddSubFilter->setEnabled(false);
+    ui->toolBox->removeAllPanels();
 }
 
 void MainWindow::warning(const QString &text)

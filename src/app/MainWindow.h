@@ -74,8 +74,13 @@ public slots:
     void addFiles(const QStringList &paths);
     /// Closes the selected input files, or all of them; asks first when the chain holds searches.
     void closeFiles();
-    /// Saves the working database to a file the user chooses.
+    /// Saves the working database, with the filter chain, to a file the user chooses.
     void exportDatabase();
+    /// Writes the filter chain alone as a recipe (JSON) to a file the user chooses.
+    void saveFilterChain();
+    /// Replaces the filter chain by the panels of a recipe the user chooses, built on the data
+    /// loaded now; names the panels whose column the data lacks.
+    void loadFilterChain();
     void helpHelp();
     void helpLicense();
     void helpVersionHistory();
@@ -99,8 +104,6 @@ public slots:
     void removeToolBoxFilter();
     /// Moves the current panel "up" or "down"; a panel reaching the first place becomes a "Filter".
     void moveToolBoxFilterUpDown(const QString &direction);
-    /// Titles the current page after its panel's column choice.
-    void changeToolBoxLabel(const QString &text, const QString &filterType, const QString &search);
     /// Apply: checks that every panel's result is current (else says which panel and what to do,
     /// leaving `filtered` as it was), then fills `filtered` from the chain as a job, cleans and
     /// shows it.
@@ -150,11 +153,8 @@ private:
     void setupButtons();
     void setupFilterChain();
     void setupJobs();
-    /// The first panel whose result is not current, as the sentence Apply shows; empty when all are.
-    QString stalePanelText() const;
     /// Enables or disables the controls that change what a job reads (file list, panels, Apply, cleaning).
     void setJobInputsEnabled(bool enabled);
-    void promoteToFilter(int index);
     void resizeAndCentre();
     void appendInputFiles(const QStringList &paths);
     void showStoredRows();
@@ -167,7 +167,6 @@ private:
     void showImportedFilteredTable();
     void reportLoad();
     void reportFilesLeftOut(const LoadReport &report);
-    bool chainHoldsSearches() const;
     void startLoad(const QStringList &headers, const QString &format, const QStringList &files,
                    const LoadReport &leftOut);
     void stopLoad();
@@ -181,8 +180,6 @@ private:
     std::unique_ptr<Ui::MainWindow> ui;
     DBHelper *m_dBHelper = nullptr;
     QLabel *m_statusLabel = nullptr;
-    QIcon m_filterIcon;
-    QIcon m_subFilterIcon;
     QString m_tarFilesCwd;
     qint64 m_inputDataRowsTotal = 0;
     qint64 m_filteredDataRowsTotal = 0;

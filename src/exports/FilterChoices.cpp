@@ -2,39 +2,22 @@
 #include "FilterChoices.h"
 
 #include "FilterMain.h"
-#include "FilterWidget.h"
+#include "FilterToolBox.h"
 #include "WidgetPairList.h"
 
-namespace {
-
-bool opensGroup(const FilterMain *panel)
-{
-    return panel->filterType() == QLatin1String("Filter");
-}
-
-} // namespace
-
 FilterChoices::FilterChoices(QToolBox *toolBox)
-    : m_toolBox(toolBox)
+    : m_toolBox(qobject_cast<FilterToolBox *>(toolBox))
 {
-}
-
-FilterMain *FilterChoices::panelAt(int position) const
-{
-    if (!m_toolBox || position < 0 || position >= m_toolBox->count())
-        return nullptr;
-    return qobject_cast<FilterMain *>(m_toolBox->widget(position));
 }
 
 QList<FilterChoices::Choice> FilterChoices::getFilterNameIndexes() const
 {
     QList<Choice> choices;
-    const int count = m_toolBox ? m_toolBox->count() : 0;
-    for (int position = 0; position < count; ++position) {
-        const FilterMain *panel = panelAt(position);
-        if (panel && opensGroup(panel))
-            choices.append({QStringLiteral("%1_%2").arg(choices.size() + 1).arg(panel->getFilterName()), position});
-    }
+    if (!m_toolBox)
+        return choices;
+    for (const int position : m_toolBox->filterPositions())
+        choices.append({QStringLiteral("%1_%2").arg(choices.size() + 1).arg(m_toolBox->panel(position)->getFilterName()),
+                        position});
     return choices;
 }
 
@@ -68,32 +51,29 @@ std::pair<int, QString> FilterChoices::getMainFilterNameIndex(const QString &cho
     // Resolved against the chain as it is now, so a renamed or moved panel is never mistaken.
     for (const Choice &candidate : getFilterNameIndexes()) {
         if (candidate.text == choice)
-            return {candidate.position, panelAt(candidate.position)->getFilterName()};
+            return {candidate.position, m_toolBox->panel(candidate.position)->getFilterName()};
     }
     return {-1, QString()};
 }
 
 QList<FilterMain *> FilterChoices::getTargetFilters(int position) const
 {
-    QList<FilterMain *> group;
-    FilterMain *first = panelAt(position);
-    if (!first)
-        return group;
-    group << first;
-    for (int next = position + 1; FilterMain *panel = panelAt(next); ++next) {
-        if (opensGroup(panel))
-            break;
-        group << panel;
-    }
-    return group;
+    return m_toolBox ? m_toolBox->groupAt(position) : QList<FilterMain *>();
 }
 
 std::vector<PanelOutput> FilterChoices::groupOutputs(const QString &choice) const
 {
     std::vector<PanelOutput> outputs;
-    for (FilterMain *panel : getTargetFilters(getMainFilterNameIndex(choice).first)) {
-        const FilterWidget *widget = panel->currentFilterWidget();
-        outputs.push_back(widget ? widget->panelOutput() : PanelOutput());
+    if (!m_toolBox)
+        return outputs;
+    // The group as Apply forms it, from the chain's steps.
+    const int position = getMainFilterNameIndex(choice).first;
+    const QList<FilterChainStep> steps = m_toolBox->steps();
+    for (const auto &[begin, end] : FilterChain::groupRanges(steps)) {
+        if (begin != position)
+            continue;
+        for (int i = begin; i < end; ++i)
+            outputs.push_back(steps.at(i).output);
     }
     return outputs;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class FilterMain;
+class FilterToolBox;
 class WidgetPairList;
 
 /// The filter choices of an export dialog, read from the main window's filter chain: one choice
@@ -28,7 +29,8 @@ public:
         int position = -1;
     };
 
-    /// Choices over the panels of `toolBox` (not owned; none gives no choices).
+    /// Choices over the panels of the window's chain `toolBox` (a FilterToolBox, not owned; none or
+    /// another tool box gives no choices). Its groups are the chain's own (FilterToolBox::groupAt).
     explicit FilterChoices(QToolBox *toolBox);
 
     /// The choices in chain order, read from the chain as it is now.
@@ -52,7 +54,5 @@ public:
     std::vector<PanelOutput> groupOutputs(const QString &choice) const;
 
 private:
-    FilterMain *panelAt(int position) const;
-
-    QPointer<QToolBox> m_toolBox;
+    QPointer<FilterToolBox> m_toolBox;
 };

@@ -7,11 +7,9 @@
 #include <QScrollBar>
 #include <QMainWindow>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QSplitter>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "database/DBHelper.h"
@@ -93,28 +91,7 @@ void FilterMain::requestStopSearches()
 
 QString FilterMain::filterKind(const QString &column)
 {
-    static const QRegularExpression trailingRun(QStringLiteral("[\\p{L}_]+$"));
-    // Earlier words win: valid_date is a date although "id" occurs in it as well.
-    static const std::array<std::pair<QLatin1String, QLatin1String>, 9> rules{{
-        {QLatin1String("count"), QLatin1String("count")},
-        {QLatin1String("date"), QLatin1String("date")},
-        {QLatin1String("created_at"), QLatin1String("date")},
-        {QLatin1String("createdon"), QLatin1String("date")},
-        {QLatin1String("id"), QLatin1String("include")},
-        {QLatin1String("name"), QLatin1String("include")},
-        {QLatin1String("location"), QLatin1String("include")},
-        {QLatin1String("hashtag"), QLatin1String("includeList")},
-        {QLatin1String("mentions"), QLatin1String("includeList")},
-    }};
-    const QRegularExpressionMatch match = trailingRun.match(column);
-    if (!match.hasMatch())
-        return QStringLiteral("default");
-    const QString run = match.captured(0);
-    for (const auto &[word, kind] : rules) {
-        if (run.contains(word, Qt::CaseSensitive))
-            return kind;
-    }
-    return QStringLiteral("default");
+    return PanelSettings::kindOf(column);
 }
 
 bool FilterMain::holdsSearches() const
@@ -180,6 +157,34 @@ void FilterMain::emitLabel()
 QString FilterMain::getFilterName() const
 {
     return ui->lineEditName->text();
+}
+
+void FilterMain::setFilterName(const QString &name)
+{
+    ui->lineEditName->setText(name);
+    emitLabel();
+}
+
+bool FilterMain::selectColumn(const QString &column)
+{
+    const QList<QListWidgetItem *> found = ui->listWidgetDataType->findItems(column, Qt::MatchExactly);
+    if (found.isEmpty())
+        return false;
+    ui->listWidgetDataType->setCurrentItem(found.first());
+    setFilterSet();
+    return true;
+}
+
+PanelSettings FilterMain::settings() const
+{
+    PanelSettings settings;
+    settings.filterType = m_filterType;
+    settings.name = getFilterName();
+    settings.column = m_dataType;
+    settings.kind = m_dataTypeTemplate;
+    if (const FilterWidget *widget = currentFilterWidget())
+        widget->readSettings(settings);
+    return settings;
 }
 
 void FilterMain::setParentMinimumHeight(int height)

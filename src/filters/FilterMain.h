@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "search/FilterChain.h"
+#include "search/PanelSettings.h"
 
 class DBHelper;
 class FilterFactory;
@@ -63,6 +64,12 @@ public:
     void setFilterSet();
     /// The name field's text.
     QString getFilterName() const;
+    /// Sets the name field and reports the panel's label, as Return in the field does.
+    void setFilterName(const QString &name);
+    /// Chooses `column` in the list and shows its widget; false when the list has no such column.
+    bool selectColumn(const QString &column);
+    /// The panel's place, name, column and its current widget's search settings.
+    PanelSettings settings() const;
     /// Gives the panel's grandparent (the tool box's page area) the minimum height `height`.
     void setParentMinimumHeight(int height);
     /// Stops every running search of the panel's widgets and waits for them.

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "database/groups/PanelOutput.h"
+#include "search/PanelSettings.h"
 
 /// What the filter chain and the exports ask of every filter widget (text, count, date, include):
 /// the rows of its last result.
@@ -39,4 +40,20 @@ public:
     virtual bool output_graph_results(const QString &filterName) = 0;
     /// True once the user has run a search here (Find or Reset): closing the input would lose it.
     virtual bool holdsSearch() const { return false; }
+
+    /// Fills the search part of `settings` (terms and options, bounds, include items, whether a
+    /// search was run and, when its result is current, the tables that hold it).
+    virtual void readSettings(PanelSettings &settings) const { Q_UNUSED(settings) }
+    /// Sets the form from `settings` without starting a search.
+    virtual void applySettings(const PanelSettings &settings) { Q_UNUSED(settings) }
+    /// Takes the result of a saved search from the tables `settings` names; false when they are
+    /// not in the working database (the search must then run again).
+    virtual bool adoptSavedResult(const PanelSettings &settings)
+    {
+        Q_UNUSED(settings)
+        return false;
+    }
+    /// Runs the search `settings` describe on the form set by applySettings; an include list is
+    /// filled with its items when the search ends.
+    virtual void searchAsSaved(const PanelSettings &settings) { Q_UNUSED(settings) }
 };

@@ -186,8 +186,9 @@ void SearchFilterWidget::makePagingConnections()
     });
 }
 
-void SearchFilterWidget::startWorker(std::unique_ptr<QThread> worker)
+void SearchFilterWidget::startWorker(std::unique_ptr<QThread> worker, bool listAll)
 {
+    m_listAll = listAll;
     // One search per widget: the next one starts when the running one has written its table.
     if (m_worker)
         m_worker->wait();
@@ -227,6 +228,38 @@ void SearchFilterWidget::threadFinished()
     else
         m_feedback.searchFinished();
     showMainTableViewFirst();
+    if (!stopped)
+        searchCompleted();
+}
+
+void SearchFilterWidget::readSettings(PanelSettings &settings) const
+{
+    settings.searched = m_state != SearchState::None;
+    settings.listAll = m_listAll;
+    // Only a current result is kept with the chain; any other is searched again when restored.
+    const bool current = m_state == SearchState::Complete && searchInputs() == m_searchedInputs;
+    settings.filterTable = current ? m_filterFactory->uniqMainTableName() : QString();
+}
+
+bool SearchFilterWidget::adoptSavedResult(const PanelSettings &settings)
+{
+    if (settings.filterTable.isEmpty() || isSearching()
+        || !m_filterFactory->adoptTables(settings.filterTable, settings.isIncludeKind() ? settings.includeTable : QString()))
+        return false;
+    m_adopted = true;
+    m_listAll = settings.listAll;
+    m_searchedInputs = searchInputs();
+    m_state = SearchState::Complete;
+    showSearchState();
+    showTotalRows(m_filterFactory->uniqMainTableNamePageRows());
+    showMainTableViewFirst();
+    return true;
+}
+
+void SearchFilterWidget::searchAsSaved(const PanelSettings &settings)
+{
+    if (settings.searched)
+        startSearch(settings.listAll);
 }
 
 void SearchFilterWidget::showTotalRows(qint64 totalHits)

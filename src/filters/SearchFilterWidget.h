@@ -70,8 +70,11 @@ public:
 
     /// The factory of this widget's column.
     FilterFactory *filterFactory() const { return m_filterFactory; }
-    /// True once a search has been started.
-    bool holdsSearch() const override { return m_worker != nullptr; }
+    /// True once a search has been started or a saved result taken over.
+    bool holdsSearch() const override { return m_worker != nullptr || m_adopted; }
+    void readSettings(PanelSettings &settings) const override;
+    bool adoptSavedResult(const PanelSettings &settings) override;
+    void searchAsSaved(const PanelSettings &settings) override;
     /// True while a search runs.
     bool isSearching() const;
     /// Blocks until the running search has ended and its reports have been handled.
@@ -90,8 +93,13 @@ protected:
     void setUpPaging(const PagingControls &controls);
     /// Gives `button` the style's `icon` in place of its caption.
     void setIconOnly(QPushButton *button, QStyle::StandardPixmap icon);
-    /// Starts `worker` once the running one has ended; it reports through threadStarted and threadFinished.
-    void startWorker(std::unique_ptr<QThread> worker);
+    /// Starts `worker` once the running one has ended; it reports through threadStarted and
+    /// threadFinished. `listAll` says that it lists every value (Reset).
+    void startWorker(std::unique_ptr<QThread> worker, bool listAll);
+    /// Starts the kind's search with the form as it is: Find, or Reset when `listAll`.
+    virtual void startSearch(bool listAll) = 0;
+    /// A search ended complete (not stopped); its first page is shown.
+    virtual void searchCompleted() {}
     /// The stop flag a worker hands to its population.
     const std::atomic<bool> *stopFlag() const { return &m_stop; }
     /// The search could not start (bad terms); the panel's last result is no longer current.
@@ -117,6 +125,8 @@ private:
     std::atomic<bool> m_stop{false};
     SearchState m_state = SearchState::None;
     bool m_userStopped = false;       ///< the running search was asked to stop by the user
+    bool m_listAll = false;           ///< the last search listed every value (Reset)
+    bool m_adopted = false;           ///< the result was taken over from a saved database
     QStringList m_searchedInputs;     ///< searchInputs() when the last search started
     QLabel *m_stateLabel = nullptr;   ///< says when the last search was stopped or failed
 };

@@ -62,5 +62,34 @@ void TextSearchFilterWidget::findText(bool reset)
     filterFactory()->setAccentFolding(m_regexSearches.accentFolding());
     startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), m_regexSearches.regexSearchPatterns(),
                                                        m_regexSearches.regexSearchType(), searchLogic(), reset,
-                                                       stopFlag()));
+                                                       stopFlag()),
+                reset);
+}
+
+void TextSearchFilterWidget::readSettings(PanelSettings &settings) const
+{
+    SearchFilterWidget::readSettings(settings);
+    settings.terms = m_text.lineEditSearch->text();
+    settings.logic = searchLogic();
+    settings.wholeWords = m_text.checkBoxWords->isChecked();
+    settings.caseSensitive = m_text.checkBoxCase->isChecked();
+    settings.regex = m_text.checkBoxRegex->isChecked();
+    settings.ignoreAccents = m_text.checkBoxAccents && m_text.checkBoxAccents->isChecked();
+}
+
+void TextSearchFilterWidget::applySettings(const PanelSettings &settings)
+{
+    m_text.lineEditSearch->setText(settings.terms);
+    m_text.checkBoxWords->setChecked(settings.wholeWords);
+    m_text.checkBoxCase->setChecked(settings.caseSensitive);
+    m_text.checkBoxRegex->setChecked(settings.regex);
+    if (m_text.checkBoxAccents)
+        m_text.checkBoxAccents->setChecked(settings.ignoreAccents);
+    setRegexMode(settings.regex);
+    if (settings.logic == QLatin1String("AND"))
+        m_text.radioButtonLogicAND->setChecked(true);
+    else if (settings.logic == QLatin1String("NOT"))
+        m_text.radioButtonLogicNOT->setChecked(true);
+    else if (auto *logicOr = findChild<QRadioButton *>(QStringLiteral("radioButtonLogicOR")))
+        logicOr->setChecked(true);
 }

@@ -32,6 +32,9 @@ public:
         QCheckBox *checkBoxAccents; ///< "Ignore accents", where the form has it (null otherwise)
     };
 
+    void readSettings(PanelSettings &settings) const override;
+    void applySettings(const PanelSettings &settings) override;
+
 protected:
     /// A widget over `filterFactory`'s column, which it takes over; the search reports in
     /// `parentWindow`'s status bar and on `progressBar`.
@@ -44,6 +47,7 @@ protected:
     /// Starts a search (`reset` false) or lists every value (`reset` true), after the running one; an
     /// invalid expression only warns.
     void findText(bool reset);
+    void startSearch(bool listAll) override { findText(listAll); }
 
 private:
     QString searchLogic() const;

@@ -60,7 +60,7 @@ void TwitterCount::findTwitterCount(bool reset)
 {
     const qint64 countMin = ui->spinBoxFrom->value();
     const qint64 countMax = ui->spinBoxTo->value();
-    startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), countMin, countMax, reset, stopFlag()));
+    startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), countMin, countMax, reset, stopFlag()), reset);
 }
 
 void TwitterCount::showMaxCount(qint64 maxCount)
@@ -70,4 +70,26 @@ void TwitterCount::showMaxCount(qint64 maxCount)
     const QSignalBlocker blockTo(ui->spinBoxTo);
     ui->spinBoxFrom->setMaximum(maximum);
     ui->spinBoxTo->setMaximum(maximum);
+}
+
+void TwitterCount::readSettings(PanelSettings &settings) const
+{
+    SearchFilterWidget::readSettings(settings);
+    settings.countFrom = ui->spinBoxFrom->value();
+    settings.countTo = ui->spinBoxTo->value();
+}
+
+void TwitterCount::applySettings(const PanelSettings &settings)
+{
+    // Setting a bound would search at once: the restored search runs when asked, and once.
+    const QSignalBlocker blockFrom(ui->spinBoxFrom);
+    const QSignalBlocker blockTo(ui->spinBoxTo);
+    const auto bound = [](qint64 value) {
+        return static_cast<int>(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+    };
+    const int maximum = std::max({ui->spinBoxTo->maximum(), bound(settings.countFrom), bound(settings.countTo)});
+    ui->spinBoxFrom->setMaximum(maximum);
+    ui->spinBoxTo->setMaximum(maximum);
+    ui->spinBoxFrom->setValue(bound(settings.countFrom));
+    ui->spinBoxTo->setValue(bound(settings.countTo));
 }

@@ -35,6 +35,11 @@ public:
     void findTwitterCount(bool reset);
     /// Makes `maxCount` the maximum of both bounds, lowering a bound above it, without a search.
     void showMaxCount(qint64 maxCount);
+    void readSettings(PanelSettings &settings) const override;
+    void applySettings(const PanelSettings &settings) override;
+
+protected:
+    void startSearch(bool listAll) override { findTwitterCount(listAll); }
 
 private:
     void makeConnections();

@@ -75,5 +75,20 @@ void TwitterDate::findTwitterDate(bool reset)
 {
     const QDateTime from = dateTimeFrom();
     const QDateTime to = dateTimeTo();
-    startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), from, to, reset, stopFlag()));
+    startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), from, to, reset, stopFlag()), reset);
+}
+
+void TwitterDate::readSettings(PanelSettings &settings) const
+{
+    SearchFilterWidget::readSettings(settings);
+    settings.dateFrom = dateTimeFrom();
+    settings.dateTo = dateTimeTo();
+}
+
+void TwitterDate::applySettings(const PanelSettings &settings)
+{
+    if (settings.dateFrom.isValid())
+        ui->dateTimeEditFrom->setDateTime(fieldsOf(settings.dateFrom.date(), settings.dateFrom.time()));
+    if (settings.dateTo.isValid())
+        ui->dateTimeEditTo->setDateTime(fieldsOf(settings.dateTo.date(), settings.dateTo.time()));
 }

@@ -40,6 +40,11 @@ public:
     QDateTime dateTimeFrom() const;
     /// The upper bound: only its date and time fields count (held as UTC, so that none is moved).
     QDateTime dateTimeTo() const;
+    void readSettings(PanelSettings &settings) const override;
+    void applySettings(const PanelSettings &settings) override;
+
+protected:
+    void startSearch(bool listAll) override { findTwitterDate(listAll); }
 
 private:
     void makeConnections();

@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 #include <limits>
 
 #include "search/FilterFactory.h"
@@ -163,4 +164,38 @@ PanelOutput TwitterInclude::panelOutput() const
 bool TwitterInclude::output_graph_results(const QString &filterName)
 {
     return filterFactory()->output_graph_results_included(filterName);
+}
+
+void TwitterInclude::readSettings(PanelSettings &settings) const
+{
+    TextSearchFilterWidget::readSettings(settings);
+    settings.includeItems = filterFactory()->includedValues();
+    settings.includeTable = settings.filterTable.isEmpty() ? QString() : filterFactory()->uniqIncludeTableName();
+}
+
+bool TwitterInclude::adoptSavedResult(const PanelSettings &settings)
+{
+    if (!TextSearchFilterWidget::adoptSavedResult(settings))
+        return false;
+    showIncludedTotal(filterFactory()->getTotalIncludedTableRows());
+    return true;
+}
+
+void TwitterInclude::searchAsSaved(const PanelSettings &settings)
+{
+    m_pendingItems = settings.searched ? settings.includeItems : QVariantList();
+    TextSearchFilterWidget::searchAsSaved(settings);
+}
+
+void TwitterInclude::searchCompleted()
+{
+    if (m_pendingItems.isEmpty())
+        return;
+    showIncludedTotal(filterFactory()->populateTableViewIncluded(std::exchange(m_pendingItems, {}), true));
+}
+
+void TwitterInclude::showIncludedTotal(qint64 total)
+{
+    ui->labelIncludedHits->setText(QString::number(total));
+    showIncludedTableViewFirst();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
 
 #include <memory>
 
@@ -53,10 +54,20 @@ public:
     PanelOutput panelOutput() const override;
     /// Writes the network of the included rows into the graph tables.
     bool output_graph_results(const QString &filterName) override;
+    void readSettings(PanelSettings &settings) const override;
+    bool adoptSavedResult(const PanelSettings &settings) override;
+    void searchAsSaved(const PanelSettings &settings) override;
+
+protected:
+    /// Fills the include list with the items of a restored panel once its search has ended.
+    void searchCompleted() override;
 
 private:
+    void showIncludedTotal(qint64 total);
+
     void setIcons();
     void makeConnections();
 
     std::unique_ptr<Ui::TwitterInclude> ui;
+    QVariantList m_pendingItems; ///< include items of a restored panel, added when its search ends
 };

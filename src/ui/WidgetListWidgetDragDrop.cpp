@@ -14,6 +14,8 @@
 namespace {
 // Each row remembers the path it stands for, so an internal move can reorder the lists with it.
 constexpr int PathRole = Qt::UserRole + 1;
+// Rows that name where a saved database's data came from: shown only, never a path to load.
+constexpr int SourceRole = Qt::UserRole + 2;
 }
 
 WidgetListWidgetDragDrop::WidgetListWidgetDragDrop(QWidget *parent, bool assumeUTF8, const QString &fileType)
@@ -51,10 +53,13 @@ void WidgetListWidgetDragDrop::closeFiles()
         return;
     }
     for (QListWidgetItem *item : selected) {
-        const int row = this->row(item);
-        m_fileNames.removeAt(row);
-        m_fileNamesDisplay.removeAt(row);
-        delete takeItem(row);
+        // Found by its path: rows of source files may stand between the files.
+        const int index = static_cast<int>(m_fileNames.indexOf(item->data(PathRole).toString()));
+        if (index >= 0) {
+            m_fileNames.removeAt(index);
+            m_fileNamesDisplay.removeAt(index);
+        }
+        delete takeItem(row(item));
     }
     emitChanged();
 }
@@ -136,12 +141,36 @@ void WidgetListWidgetDragDrop::rebuildView()
     }
 }
 
+void WidgetListWidgetDragDrop::showSourceFiles(const QStringList &names, const QList<bool> &present)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        const bool here = present.value(i, false);
+        auto *row = new QListWidgetItem(QStringLiteral("    %1%2").arg(names.at(i), here ? QString() : QStringLiteral(" (not present)")), this);
+        row->setData(SourceRole, true);
+        row->setFlags(Qt::ItemIsEnabled);
+        if (!here)
+            row->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+    }
+}
+
+QStringList WidgetListWidgetDragDrop::sourceFileRows() const
+{
+    QStringList rows;
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->data(SourceRole).toBool())
+            rows << item(i)->text().trimmed();
+    }
+    return rows;
+}
+
 void WidgetListWidgetDragDrop::syncListsToRows()
 {
     // After an internal move the rows are the truth: row i must stand for path i.
     QStringList names;
     QStringList display;
     for (int i = 0; i < count(); ++i) {
+        if (item(i)->data(SourceRole).toBool())
+            continue;
         names << item(i)->data(PathRole).toString();
         display << item(i)->text();
     }

@@ -24,6 +24,13 @@ public:
     /// Removes every file and reports the change.
     void closeAllFiles();
 
+    /// Shows, under the listed files, the files the listed saved database was loaded from: one row
+    /// each, not selectable, marked "(not present)" where `present` is false. Any change of the
+    /// list takes them away.
+    void showSourceFiles(const QStringList &names, const QList<bool> &present);
+    /// The rows of source files shown, as their text.
+    QStringList sourceFileRows() const;
+
     QStringList getFileNames() const { return m_fileNames; }
     int getFileCount() const { return static_cast<int>(m_fileNames.size()); }
     QStringList getFileNamesDisplay() const { return m_fileNamesDisplay; }

@@ -49,14 +49,28 @@ FilterChain::FilterChain(DBHelper *dBHelper)
 {
 }
 
+std::vector<std::pair<int, int>> FilterChain::groupRanges(const QList<FilterChainStep> &steps)
+{
+    std::vector<std::pair<int, int>> ranges;
+    for (int i = 0; i < steps.size(); ++i) {
+        if (ranges.empty() || steps.at(i).opensGroup)
+            ranges.emplace_back(i, i + 1);
+        else
+            ranges.back().second = i + 1;
+    }
+    return ranges;
+}
+
 std::vector<std::vector<PanelOutput>> FilterChain::groupsOf(const QList<FilterChainStep> &steps)
 {
-    std::vector<std::vector<PanelOutput>> groups(1);
-    for (const FilterChainStep &step : steps) {
-        if (step.opensGroup && !groups.back().empty())
-            groups.emplace_back();
-        groups.back().push_back(step.output);
+    std::vector<std::vector<PanelOutput>> groups;
+    for (const auto &[begin, end] : groupRanges(steps)) {
+        groups.emplace_back();
+        for (int i = begin; i < end; ++i)
+            groups.back().push_back(steps.at(i).output);
     }
+    if (groups.empty())
+        groups.emplace_back();
     return groups;
 }
 

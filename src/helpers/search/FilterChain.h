@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "database/groups/PanelOutput.h"
@@ -41,6 +42,10 @@ public:
     /// helper's thread, so that apply() may run on a worker's connection).
     explicit FilterChain(DBHelper *dBHelper);
 
+    /// Where each group of `steps` begins and ends (one past its last step), in chain order: a group
+    /// begins at the chain's head and at every "Filter" after it. Apply and the exports both form
+    /// their groups from these ranges.
+    static std::vector<std::pair<int, int>> groupRanges(const QList<FilterChainStep> &steps);
     /// The groups of `steps`: each "Filter" closes the group before it (empty at the chain's head).
     static std::vector<std::vector<PanelOutput>> groupsOf(const QList<FilterChainStep> &steps);
 

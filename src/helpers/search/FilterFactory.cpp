@@ -331,6 +331,34 @@ std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> FilterFa
     return {extremes.earliest(), extremes.latest()};
 }
 
+bool FilterFactory::tableHasColumn(const QString &table, const QString &column) const
+{
+    QSqlQuery query = m_dBHelper->executeQuery(
+        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE ? = '' OR name = ?"), {table, column, column});
+    return query.next() && query.value(0).toLongLong() > 0;
+}
+
+bool FilterFactory::adoptTables(const QString &filterTable, const QString &includeTable)
+{
+    if (!tableHasColumn(filterTable, m_dataType) || !tableHasColumn(filterTable + QStringLiteral("_freq"), QStringLiteral("rank"))
+        || (!includeTable.isEmpty() && !tableHasColumn(includeTable, m_dataType)))
+        return false;
+    if (!includeTable.isEmpty() && !m_includeList->adopt(includeTable))
+        return false;
+    const QString previous = m_uniqMainTableName;
+    if (!previous.isEmpty() && previous != filterTable) {
+        // The empty tables made when the widget was built: nothing refers to them any more.
+        DBHelper::WriteTransaction transaction(*m_dBHelper);
+        for (const QString &table : {previous, previous + QStringLiteral("_freq")})
+            m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(SqlConnection::quote(table)));
+        transaction.commit();
+    }
+    m_uniqMainTableName = filterTable;
+    m_mainPager.setOffset(0);
+    getTotalMainTablePageRows();
+    return true;
+}
+
 bool FilterFactory::createUniqIncludeTableName(bool temp)
 {
     return m_includeList->create(temp);
@@ -350,6 +378,11 @@ qint64 FilterFactory::populateTableViewIncluded(const QVariantList &dataTypes, b
 qint64 FilterFactory::removeIncludedValues(const QVariantList &rowIDs)
 {
     return m_includeList->remove(rowIDs);
+}
+
+QVariantList FilterFactory::includedValues() const
+{
+    return m_includeList->values();
 }
 
 qint64 FilterFactory::getTotalIncludedTableRows()

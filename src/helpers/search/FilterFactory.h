@@ -94,6 +94,15 @@ public:
     /// is absent when no value parses.
     std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> get_min_and_max_datetimes();
 
+    /// Takes over the tables of an earlier search found in the working database (a saved database
+    /// brings them): `filterTable` with its ranked frequency list and, when not empty, the include
+    /// table `includeTable`. The tables made for this factory so far go. False, changing nothing,
+    /// when a table is missing or lacks the filter column.
+    bool adoptTables(const QString &filterTable, const QString &includeTable = QString());
+    /// True when `table` exists in the working database and has the column `column` (any column
+    /// when empty).
+    bool tableHasColumn(const QString &table, const QString &column) const;
+
     /// Makes the include table, temporary when `temp` is true; false when the database refuses it.
     bool createUniqIncludeTableName(bool temp);
     /// Puts every value of the frequency list into the include list (replacing it when `reset`);
@@ -104,6 +113,8 @@ public:
     qint64 populateTableViewIncluded(const QVariantList &dataTypes, bool reset);
     /// Removes the include rows with the keys `rowIDs`, or all rows when there are none; returns the total.
     qint64 removeIncludedValues(const QVariantList &rowIDs = {});
+    /// The include list's values in the order they were added, with their stored types.
+    QVariantList includedValues() const;
     /// Counts the include table's rows, stores the count and returns it.
     qint64 getTotalIncludedTableRows();
     /// Loads a page of the include list ("first", "previous", "next"; anything else keeps the

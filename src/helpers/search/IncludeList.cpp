@@ -56,6 +56,22 @@ bool IncludeList::create(bool temp)
     return transaction.commit() && made;
 }
 
+bool IncludeList::adopt(const QString &tableName)
+{
+    if (!m_tableName.isEmpty() && m_tableName != tableName) {
+        DBHelper::WriteTransaction transaction(*m_dBHelper);
+        if (!transaction)
+            return false;
+        m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(SqlConnection::quote(m_tableName)));
+        if (!transaction.commit())
+            return false;
+    }
+    m_tableName = tableName;
+    m_pager.setOffset(0);
+    countRows();
+    return true;
+}
+
 void IncludeList::clear()
 {
     m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(SqlConnection::quote(m_tableName)));
@@ -110,6 +126,18 @@ qint64 IncludeList::add(const QString &filterTable, const QVariantList &values, 
     }
     transaction.commit();
     return countRows();
+}
+
+QVariantList IncludeList::values() const
+{
+    QVariantList listed;
+    if (m_tableName.isEmpty())
+        return listed;
+    QSqlQuery query = m_dBHelper->executeQuery(
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY \"key\"").arg(quotedColumn(), SqlConnection::quote(m_tableName)));
+    while (query.next())
+        listed << query.value(0);
+    return listed;
 }
 
 qint64 IncludeList::remove(const QVariantList &keys)

@@ -26,11 +26,17 @@ public:
 
     /// Makes a new table name ("b" and a time-based UUID) and creates the table, temporary when `temp`.
     bool create(bool temp);
+    /// Takes over the existing table `tableName` (checked by the caller), dropping the one made
+    /// before; false when the database refuses the drop.
+    bool adopt(const QString &tableName);
+
     /// Puts every value of `filterTable` with its count into the list, emptying it first when `reset`.
     qint64 addAll(const QString &filterTable, bool reset);
     /// Adds those of `values` that `filterTable` holds and the list does not, each with its count;
     /// empties the list first when `reset`. Values match by their type: 7 is not "7".
     qint64 add(const QString &filterTable, const QVariantList &values, bool reset);
+    /// The listed values in the order they were added (by key), with their stored types.
+    QVariantList values() const;
     /// Removes the rows with the given keys, or every row when there are none.
     qint64 remove(const QVariantList &keys);
     /// Counts the rows, stores the count and returns it; keeps the stored count when it cannot.
