@@ -72,6 +72,9 @@ public:
     FilterFactory *filterFactory() const { return m_filterFactory; }
     /// True once a search has been started.
     bool holdsSearch() const override { return m_worker != nullptr; }
+    /// The terms and options of the last search, "objectName=value" for each edit, box and button
+    /// of the form (the filter report names them).
+    QStringList searchedInputs() const { return m_searchedInputs; }
     /// True while a search runs.
     bool isSearching() const;
     /// Blocks until the running search has ended and its reports have been handled.
