@@ -6,6 +6,11 @@
 
 #include <openssl/evp.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include <memory>
 
 namespace {
@@ -53,6 +58,10 @@ bool FileDigester::enabled()
 
 void FileDigester::run()
 {
+#ifdef Q_OS_LINUX
+    // The load's reader and inserter come first; the digest takes what they leave of the cores.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+#endif
     for (const QString &file : m_files) {
         const bool stopped = m_ownStop.load() || (m_stop && m_stop->load());
         if (stopped || !s_enabled.load()) {
