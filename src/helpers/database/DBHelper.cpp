@@ -675,6 +675,13 @@ void DBHelper::populateCSVTSVTable(const QStringList &files, const QString &form
                          m_inputHeaders, connection);
 }
 
+void DBHelper::writeLoadDescription(const Load &load, const std::vector<FileDigester::Digest> &digests)
+{
+    WriteGate::Hold hold(m_writeGate);
+    if (!hold || !LoadDescription::of(load, digests).write(load.connection))
+        Console::line(QStringLiteral("The load's description could not be written."));
+}
+
 void DBHelper::populate(Load &load)
 {
     // The files are digested on a thread of their own while the loop reads them.
@@ -685,13 +692,6 @@ void DBHelper::populate(Load &load)
     writeLoadDescription(load, digester.results());
     emit signalLoadReport(load.report);
     emit signalTotalRows(stored);
-}
-
-void DBHelper::writeLoadDescription(const Load &load, const std::vector<FileDigester::Digest> &digests)
-{
-    WriteGate::Hold hold(m_writeGate);
-    if (!hold || !LoadDescription::of(load, digests).write(load.connection))
-        Console::line(QStringLiteral("The load's description could not be written."));
 }
 
 QSqlQueryModel *DBHelper::attachSQLModelToTableView(QTableView *view)
