@@ -99,23 +99,24 @@ std::optional<FilterReport> FilterReport::gather(const QList<Panel> &panels, con
     report.filteredRows =
         countOf(connection, QStringLiteral("SELECT count(*) FROM %1").arg(SqlConnection::quote(filteredTable)));
     report.percentage = FilterChain::filteredPercentage(report.filteredRows, report.inputRows);
-    // Groups as the chain forms them: each "Filter" opens one, the panels after it join it.
-    std::vector<GroupKeySet::Group> groups;
+    QList<FilterChainStep> steps;
     int filters = 0;
     for (Panel &panel : report.panels) {
         if (stopped())
             return std::nullopt;
         panel.rowsKept = keysOf(GroupKeySet({{panel.output}}), connection);
-        if (panel.opensGroup || groups.empty()) {
-            groups.emplace_back();
-            // A chain that starts with a SubFilter forms a group no export offers.
+        // Named as the exports offer groups; a chain that starts with a SubFilter has a group no
+        // export offers.
+        if (panel.opensGroup || steps.isEmpty())
             report.groups.append({panel.opensGroup ? QStringLiteral("%1_%2").arg(++filters).arg(panel.name)
                                                    : QStringLiteral("(before the first Filter)"),
                                   0});
-        }
-        groups.back().push_back(panel.output);
+        steps.append({panel.opensGroup, panel.output});
     }
-    for (size_t i = 0; i < groups.size(); ++i) {
+    // The groups as Apply cuts them.
+    const std::vector<GroupKeySet::Group> groups =
+        steps.isEmpty() ? std::vector<GroupKeySet::Group>() : FilterChain::groupsOf(steps);
+    for (size_t i = 0; i < groups.size() && int(i) < report.groups.size(); ++i) {
         if (stopped())
             return std::nullopt;
         report.groups[int(i)].rows = keysOf(GroupKeySet({groups[i]}), connection);
