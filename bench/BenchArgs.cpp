@@ -8,7 +8,7 @@ namespace {
 const QStringList kFlags{QStringLiteral("--words"), QStringLiteral("--case"), QStringLiteral("--regex"),
                          QStringLiteral("--reset"), QStringLiteral("--keep"), QStringLiteral("--sample"),
                          QStringLiteral("--retweets"), QStringLiteral("--multi"),
-                         QStringLiteral("--ignore-accents")};
+                         QStringLiteral("--ignore-accents"), QStringLiteral("--no-digest")};
 } // namespace
 
 bool BenchArgs::parse(const QStringList &arguments, QString *error)
@@ -77,7 +77,7 @@ bool BenchArgs::flag(const QString &name) const
 const char *BenchArgs::usage()
 {
     return "usage: tavrick-bench generate --count N [--seed S] OUT\n"
-           "       tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...\n"
+           "       tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... [--no-digest] FILE...\n"
            "       tavrick-bench insert-only --format F --db PATH [--header H]... FILE...\n"
            "       tavrick-bench count --format F FILE...\n"
            "       tavrick-bench search|search-count|search-date --db PATH --column C ... [--keep]\n"

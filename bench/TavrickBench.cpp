@@ -2,7 +2,7 @@
 // tavrick-bench: runs the program's real core headless on generated data and prints throughput.
 //
 //   tavrick-bench generate --count N [--seed S] OUT
-//   tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... FILE...   (skipped=: records left out)
+//   tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... [--no-digest] FILE...   (skipped=: records left out)
 //   tavrick-bench insert-only --format F --db PATH [--header H]... FILE...   (reference: SQLite alone)
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
 //   tavrick-bench collect --api-base URL --stream-base URL ...         (one collector worker, BenchCollect.h)
@@ -55,6 +55,7 @@
 #include "database/SqlConnection.h"
 #include "database/StepTracker.h"
 #include "TweetGenerator.h"
+#include "loading/FileDigester.h"
 #include "loading/WorkThreadLoadData.h"
 
 namespace {
@@ -136,6 +137,8 @@ int load(const BenchArgs &args)
     const QStringList headers = headersFor(args);
     std::printf("columns=%lld\n", static_cast<long long>(headers.size()));
     std::unique_ptr<DBHelper> helper(openHelper(args.db));
+    // --no-digest: the same load without the files' SHA-256, to measure what digesting adds.
+    FileDigester::setEnabled(!args.flag(QStringLiteral("no-digest")));
     QElapsedTimer timer;
     timer.start();
     WorkThreadLoadData worker(helper.get(), args.files, headers, args.format);

@@ -8,7 +8,7 @@ PACKAGES=(
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite qttools5-dev-tools
     qtwebengine5-dev libqt5networkauth5-dev qtkeychain-qt5-dev libqcustomplot-dev libqt5svg5-dev
     libsimdjson-dev libbson-dev libzip-dev libxlsxwriter-dev libfreexl-dev uuid-dev
-    libsqlite3-dev libpcre2-dev libigraph-dev libicu-dev
+    libsqlite3-dev libpcre2-dev libigraph-dev libicu-dev libssl-dev
     xvfb xauth xdg-utils fonts-dejavu-core sqlite3 python3-xlrd unzip
     graphviz python3-networkx
     file lintian desktop-file-utils appstream

@@ -6,6 +6,7 @@
 #include "WidgetPairList.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <memory>
@@ -112,8 +115,15 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // The dialogs remember choices in the settings: never the user's own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+
     void init()
     {
+        QSettings().remove(QStringLiteral("FilterReport"));
         m_dir = std::make_unique<QTemporaryDir>();
         m_db = std::make_unique<DBHelper>(m_dir->filePath(QStringLiteral("tavrick.db")), QStringLiteral("Tavrick"));
         m_db->setInputTable(QStringLiteral("input"));
@@ -314,6 +324,36 @@ private slots:
         QCOMPARE(boxes.seen(), QStringList{warning});
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QVERIFY(!d->isVisible());
+    }
+
+    // "Write a filter report beside the file" is off at first, remembered once ticked, and then
+    // writes NAME.report.md beside the export.
+    void filterReportBesideTheExport()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("out.csv"));
+        const QString report = m_dir->filePath(QStringLiteral("out.report.md"));
+        const auto save = [this, path] {
+            std::unique_ptr<ExportData> d = dialog(path);
+            d->show();
+            select(listIn(*pairList(*d)), {"a"});
+            pairList(*d)->addValues();
+            child<QDialogButtonBox>(d.get(), "buttonBox")->button(QDialogButtonBox::Save)->click();
+            return d;
+        };
+        {
+            std::unique_ptr<ExportData> d = save();
+            QVERIFY(!child<QCheckBox>(d.get(), "checkBoxFilterReport")->isChecked());
+            QCOMPARE(child<QCheckBox>(d.get(), "checkBoxFilterReport")->text(), QStringLiteral("Write a filter report beside the file"));
+            QTest::qWait(50);
+            QVERIFY(!QFile::exists(report));
+            child<QCheckBox>(d.get(), "checkBoxFilterReport")->setChecked(true);
+        }
+        std::unique_ptr<ExportData> d = save();
+        QVERIFY(child<QCheckBox>(d.get(), "checkBoxFilterReport")->isChecked());
+        QTRY_VERIFY(QFile::exists(report));
+        const QString text = QString::fromUtf8(readFile(report));
+        QVERIFY2(text.startsWith(QStringLiteral("# Filter report")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("- Filtered rows: 2 (0%)")), qPrintable(text));
     }
 };
 

@@ -2,6 +2,9 @@
 // Apply of the filter chain in the core: groups over a column of list cells count each panel once
 // per row, and `filtered` holds the input rows as loaded.
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
@@ -17,6 +20,7 @@
 #include "database/SqlConnection.h"
 #include "database/groups/FilterGroupRows.h"
 #include "loading/WorkThreadLoadData.h"
+#include "exports/FilterReport.h"
 #include "search/FilterChain.h"
 #include "search/FilterFactory.h"
 #include "search/RegexSearches.h"
@@ -296,6 +300,80 @@ private slots:
         QFETCH(qint64, total);
         QFETCH(int, percent);
         QCOMPARE(FilterChain::filteredPercentage(kept, total), percent);
+    }
+
+    // The report counts what the window counts: the filtered total and its percentage after Apply,
+    // each group's rows as the exports form them, each panel's rows, and the load's files.
+    void reportFiguresEqualTheCounters()
+    {
+        const QList<FilterChainStep> steps{panel("F hashtags=climate"), panel("S lang=en"), panel("F retweets#5..7")};
+        DBHelper *db = m_work->db();
+        const std::optional<qint64> total = FilterChain(db).apply(steps);
+        QVERIFY(total);
+        QList<FilterReport::Panel> panels;
+        const QStringList names{"climate", "english", "shared"};
+        for (int i = 0; i < steps.size(); ++i) {
+            FilterReport::Panel p;
+            p.name = names.at(i);
+            p.opensGroup = steps.at(i).opensGroup;
+            p.output = steps.at(i).output;
+            p.hits = m_factories.at(size_t(i))->getTotalMainTablePageRows();
+            panels << p;
+        }
+        const std::optional<FilterReport> report = FilterReport::gather(panels, db->inputTable(), db->filteredTable());
+        QVERIFY(report);
+        QCOMPARE(report->filteredRows, *total);
+        QCOMPARE(report->filteredRows, db->getTotalFilteredRows());
+        QCOMPARE(report->inputRows, db->getTotalInputRows());
+        QCOMPARE(report->percentage, FilterChain::filteredPercentage(db->getTotalFilteredRows(), db->getTotalInputRows()));
+        QCOMPARE(report->chainRows, *total);
+        const auto groups = FilterChain::groupsOf(steps);
+        QCOMPARE(report->groups.size(), int(groups.size()));
+        for (size_t g = 0; g < groups.size(); ++g) {
+            FilterGroupRows rows(*db, groups[g], {QStringLiteral("key")});
+            CellRow row;
+            qint64 formed = 0;
+            while (rows.next(row))
+                ++formed;
+            QCOMPARE(report->groups.at(int(g)).rows, formed);
+        }
+        QCOMPARE(report->groups.at(0).choice, QStringLiteral("1_climate"));
+        QCOMPARE(report->groups.at(1).choice, QStringLiteral("2_shared"));
+        QList<qint64> kept;
+        for (const FilterReport::Panel &p : report->panels)
+            kept << p.rowsKept;
+        QCOMPARE(kept, (QList<qint64>{3, 3, 2}));
+        QCOMPARE(report->load.files.size(), 1);
+        QCOMPARE(report->load.files.first().rowsLoaded, qint64(5));
+
+        // Both renderings carry the same figures.
+        const QJsonObject json = QJsonDocument::fromJson(report->toJson()).object();
+        QCOMPARE(qint64(json.value("filtered_rows").toDouble()), *total);
+        QCOMPARE(json.value("percentage").toInt(), report->percentage);
+        QCOMPARE(qint64(json.value("groups").toArray().at(1).toObject().value("rows").toDouble()), report->groups.at(1).rows);
+        QCOMPARE(qint64(json.value("panels").toArray().at(0).toObject().value("hits").toDouble()), panels.at(0).hits);
+        QCOMPARE(json.value("load").toObject().value("files").toArray().at(0).toObject().value("sha256").toString(),
+                 report->load.files.first().sha256);
+        const QString markdown = report->toMarkdown();
+        QVERIFY2(markdown.contains(QStringLiteral("- Filtered rows: %1 (%2%)").arg(*total).arg(report->percentage)), qPrintable(markdown));
+        QVERIFY(markdown.contains(QStringLiteral("| 1_climate | %1 |").arg(report->groups.at(0).rows)));
+        QVERIFY(markdown.contains(report->load.files.first().sha256));
+    }
+
+    void reportPathBesideTheExport_data()
+    {
+        QTest::addColumn<QString>("exportPath");
+        QTest::addColumn<QString>("reportPath");
+        QTest::newRow("extension") << "/d/out.csv" << "/d/out.report.md";
+        QTest::newRow("two dots") << "/d/my.data.xlsx" << "/d/my.data.report.md";
+        QTest::newRow("no extension") << "/d/out" << "/d/out.report.md";
+    }
+
+    void reportPathBesideTheExport()
+    {
+        QFETCH(QString, exportPath);
+        QFETCH(QString, reportPath);
+        QCOMPARE(FilterReport::pathBeside(exportPath), reportPath);
     }
 };
 

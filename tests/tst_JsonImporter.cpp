@@ -4,6 +4,9 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -14,6 +17,8 @@
 #include <QtTest>
 
 #include <bson/bson.h>
+
+#include <memory>
 
 #include "FileIOGUI.h"
 #include "JSONImporter.h"
@@ -132,7 +137,13 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        // Dialogs remember their choices in the settings: never the user's own.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    void init() { QSettings().remove(QStringLiteral("FieldChoices")); }
     void cleanup() { FileIOGUI::setDialogHook({}); }
 
     void treeShowsTheMergedStructure()
@@ -166,16 +177,22 @@ private slots:
     {
         QTest::addColumn<QStringList>("clicks");
         QTest::addColumn<QStringList>("headers");
-        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<QStringList>("checked"); // "path" ticked, "path?" partly ticked, others unticked
         QTest::newRow("ticking a branch ticks its leaves")
             << QStringList{"b"} << QStringList{"b_c", "b_d"} << QStringList{"b", "b/c", "b/d"};
-        QTest::newRow("unticking a leaf unticks its chain, not its sibling")
-            << QStringList{"b", "b/c"} << QStringList{"b_d"} << QStringList{"b/d"};
+        QTest::newRow("unticking a leaf leaves its parent partly ticked")
+            << QStringList{"b", "b/c"} << QStringList{"b_d"} << QStringList{"b?", "b/d"};
         QTest::newRow("a leaf alone") << QStringList{"a"} << QStringList{"a"} << QStringList{"a"};
-        QTest::newRow("a leaf ticks its ancestors, not their other children")
-            << QStringList{"e/g"} << QStringList{"e_g"} << QStringList{"e", "e/g"};
+        QTest::newRow("a leaf partly ticks its parent, not its siblings")
+            << QStringList{"e/g"} << QStringList{"e_g"} << QStringList{"e?", "e/g"};
+        QTest::newRow("every child ticked ticks the parent")
+            << QStringList{"b/c", "b/d"} << QStringList{"b_c", "b_d"} << QStringList{"b", "b/c", "b/d"};
+        QTest::newRow("a click on a partly ticked parent ticks all below it")
+            << QStringList{"b/c", "b"} << QStringList{"b_c", "b_d"} << QStringList{"b", "b/c", "b/d"};
+        QTest::newRow("the last leaf unticked unticks the parent")
+            << QStringList{"e/g", "e/g"} << QStringList{} << QStringList{};
         QTest::newRow("leaves of several branches, in tree order")
-            << QStringList{"e/f", "a", "b/d"} << QStringList{"a", "b_d", "e_f"} << QStringList{"a", "b", "b/d", "e", "e/f"};
+            << QStringList{"e/f", "a", "b/d"} << QStringList{"a", "b_d", "e_f"} << QStringList{"a", "b?", "b/d", "e?", "e/f"};
         QTest::newRow("a second click unticks the branch")
             << QStringList{"b", "b"} << QStringList{} << QStringList{};
         QTest::newRow("a click on the text toggles nothing")
@@ -204,8 +221,83 @@ private slots:
         }
         QCOMPARE(tree.getActivatedHeaders(), headers);
         QCOMPARE(tree.activatedHeaders(), headers);
-        for (const QString path : {"a", "b", "b/c", "b/d", "e", "e/f", "e/g"})
-            QCOMPARE(itemAt(tree, path)->checkState(0), checked.contains(path) ? Qt::Checked : Qt::Unchecked);
+        for (const QString path : {"a", "b", "b/c", "b/d", "e", "e/f", "e/g"}) {
+            const Qt::CheckState expected = checked.contains(path)               ? Qt::Checked
+                                            : checked.contains(path + QLatin1Char('?')) ? Qt::PartiallyChecked
+                                                                                          : Qt::Unchecked;
+            QCOMPARE(itemAt(tree, path)->checkState(0), expected);
+        }
+    }
+
+    // The fields ticked at OK come back ticked in the next dialog wherever their path is offered;
+    // fields of other data sets stay remembered.
+    void choicesAreRemembered()
+    {
+        QSettings settings(m_dir.filePath(QStringLiteral("choices.ini")), QSettings::IniFormat);
+        const auto choose = [&](const QByteArray &lines, const QStringList &clicks) {
+            auto dialog = std::make_unique<JSONImporter>();
+            dialog->setChoiceSettings(&settings);
+            dialog->loadJSONHeaders({write(lines)});
+            showForClicks(*dialog->tree());
+            for (const QString &click : clicks)
+                clickItem(*dialog->tree(), itemAt(*dialog->tree(), click), false);
+            return dialog;
+        };
+        auto first = choose(exampleLines, {"e/f", "b/d"});
+        QCOMPARE(first->getSelection(), (QStringList{"b_d", "e_f"}));
+
+        auto second = choose("{\"b\": {\"c\": 1, \"d\": 2, \"z\": 3}, \"x\": 1}", {});
+        QCOMPARE(second->tree()->getActivatedHeaders(), QStringList{"b_d"});
+        QCOMPARE(itemAt(*second->tree(), "b")->checkState(0), Qt::PartiallyChecked);
+        clickItem(*second->tree(), itemAt(*second->tree(), "x"), false);
+        clickItem(*second->tree(), itemAt(*second->tree(), "b/d"), false);
+        QCOMPARE(second->getSelection(), QStringList{"x"});
+
+        auto third = choose(exampleLines, {});
+        QCOMPARE(third->tree()->getActivatedHeaders(), QStringList{"e_f"});
+        QCOMPARE(itemAt(*third->tree(), "e")->checkState(0), Qt::PartiallyChecked);
+        QCOMPARE(itemAt(*third->tree(), "b")->checkState(0), Qt::Unchecked);
+
+        // BSON paths are kept apart from JSON paths.
+        JSONImporter bson;
+        bson.setChoiceSettings(&settings);
+        bson.loadBSONHeaders({write(bsonOf(R"({"x": 1, "e": {"f": 1}})"), QStringLiteral(".bson"))});
+        QCOMPARE(bson.tree()->getActivatedHeaders(), QStringList());
+    }
+
+    void findShowsMatchingFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("a leaf and its ancestors") << "D" << QStringList{"b", "b/d"};
+        QTest::newRow("a branch with all below it") << "e" << QStringList{"e", "e/f", "e/g"};
+        QTest::newRow("a path across levels") << "b_c" << QStringList{"b", "b/c"};
+        QTest::newRow("no match") << "zz" << QStringList{};
+        QTest::newRow("empty shows all") << "" << QStringList{"a", "b", "b/c", "b/d", "e", "e/f", "e/g"};
+    }
+
+    void findShowsMatchingFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        JSONImporter dialog;
+        dialog.loadJSONHeaders({write(exampleLines)});
+        showForClicks(*dialog.tree());
+        clickItem(*dialog.tree(), itemAt(*dialog.tree(), "a"), false);
+        auto *find = dialog.findChild<QLineEdit *>(QStringLiteral("lineEditFind"));
+        QVERIFY(find);
+        find->setFocus();
+        QTest::keyClicks(find, text);
+        QTest::keyClick(find, Qt::Key_Return);
+        QVERIFY(dialog.isVisible()); // Enter in the find box does not end the dialog
+        QStringList visible;
+        for (const QString path : {"a", "b", "b/c", "b/d", "e", "e/f", "e/g"}) {
+            if (!itemAt(*dialog.tree(), path)->isHidden())
+                visible << path;
+        }
+        QCOMPARE(visible, shown);
+        // A tick out of view still counts.
+        QCOMPARE(dialog.tree()->getActivatedHeaders(), QStringList{"a"});
     }
 
     void keyboardToggleChangesOneItem()
@@ -255,15 +347,18 @@ private slots:
 
         auto *layout = qobject_cast<QVBoxLayout *>(dialog.layout());
         QVERIFY(layout);
-        QCOMPARE(layout->count(), 3);
+        QCOMPARE(layout->count(), 4);
         auto *label = qobject_cast<QLabel *>(layout->itemAt(0)->widget());
         QVERIFY(label);
         QCOMPARE(label->objectName(), QStringLiteral("label"));
         QCOMPARE(label->text(), QStringLiteral("Choose JSON elements to import"));
-        QCOMPARE(layout->itemAt(1)->widget(), dialog.tree());
+        auto *find = qobject_cast<QLineEdit *>(layout->itemAt(1)->widget());
+        QVERIFY(find);
+        QCOMPARE(find->objectName(), QStringLiteral("lineEditFind"));
+        QCOMPARE(layout->itemAt(2)->widget(), dialog.tree());
         QCOMPARE(dialog.tree()->objectName(), QStringLiteral("treeWidget"));
         QCOMPARE(dialog.tree()->headerItem()->text(0), QStringLiteral("JSON File Content"));
-        auto *buttons = qobject_cast<QDialogButtonBox *>(layout->itemAt(2)->widget());
+        auto *buttons = qobject_cast<QDialogButtonBox *>(layout->itemAt(3)->widget());
         QVERIFY(buttons);
         QCOMPARE(buttons->objectName(), QStringLiteral("buttonBox"));
         QCOMPARE(buttons->orientation(), Qt::Horizontal);

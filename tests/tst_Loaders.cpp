@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The loaders through the real worker thread: what is stored, counted, refused and reported.
+#include <QCryptographicHash>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -223,6 +224,56 @@ private slots:
         QCOMPARE(summary(report), leftOut);
         QCOMPARE(report.storedRows(), qint64(rows.size()));
         QCOMPARE(report.warningText().isEmpty(), leftOut.isEmpty());
+    }
+
+    // The load keeps its files' names, sizes, SHA-256 and counts beside its rows, and its settings;
+    // the next load replaces them.
+    void theLoadDescribesItsFiles()
+    {
+        const QByteArray first = "{\"a\": 1}\n{\"a\": \"\xff\"}\n{\"a\": 2}\n{\"a\": \n";
+        const QByteArray second = "{\"a\": 3}\n";
+        const QStringList files{m_work->writeFile("one.jsonl", first), m_work->writeFile("two.jsonl", second)};
+        LoadReport before;
+        before.emptyFile(m_work->writeFile("three.jsonl", ""));
+        WorkThreadLoadData worker(m_db, files, {"a", "b_c"}, "json");
+        worker.setFilesLeftOut(before);
+        worker.start();
+        worker.wait();
+        QCoreApplication::processEvents();
+
+        QStringList described;
+        QSqlQuery q = m_db->executeQuery(QStringLiteral(
+            "SELECT position, name, path, size, sha256, rows_loaded, rows_left_out, left_out_reasons FROM load_files ORDER BY position"));
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < 8; ++i)
+                cells << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            described << cells.join(QLatin1Char('|'));
+        }
+        const auto sha = [](const QByteArray &bytes) {
+            return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        };
+        QCOMPARE(described,
+                 QStringList({QStringLiteral("1|one.jsonl|%1|%2|%3|2|2|1 unreadable; 1 not valid UTF-8")
+                                  .arg(files.at(0)).arg(first.size()).arg(sha(first)),
+                              QStringLiteral("2|two.jsonl|%1|%2|%3|1|0|").arg(files.at(1)).arg(second.size()).arg(sha(second)),
+                              QStringLiteral("3|three.jsonl|%1|0|%2|0|0|empty").arg(m_work->filePath("three.jsonl"), sha({}))}));
+
+        QMap<QString, QString> settings;
+        for (QSqlQuery s = m_db->executeQuery(QStringLiteral("SELECT key, value FROM load_settings")); s.next();)
+            settings.insert(s.value(0).toString(), s.value(1).toString());
+        QCOMPARE(settings.value("format"), QStringLiteral("jsonl"));
+        QCOMPARE(settings.value("fields"), QStringLiteral("[\"a\",\"b_c\"]"));
+        const QDateTime loadedAt = QDateTime::fromString(settings.value("loaded_at"), Qt::ISODate);
+        QVERIFY(loadedAt.isValid());
+        QVERIFY(qAbs(loadedAt.secsTo(QDateTime::currentDateTimeUtc())) < 600);
+
+        load({m_work->writeFile("t.csv", "x,y\n1,2\n")}, {"x", "y"}, "csv");
+        QSqlQuery again = m_db->executeQuery(QStringLiteral("SELECT name, rows_loaded FROM load_files"));
+        QVERIFY(again.next());
+        QCOMPARE(again.value(0).toString(), QStringLiteral("t.csv"));
+        QCOMPARE(again.value(1).toLongLong(), qint64(1));
+        QVERIFY(!again.next());
     }
 
     void theWarningNamesCountsAndPlaces()

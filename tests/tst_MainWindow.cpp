@@ -153,7 +153,8 @@ private slots:
                               "actionExport_data=Export Raw Filtered Data...",
                               "actionExport_TimeSeries=Export TimeSeries Data...",
                               "actionExport_Geo=Export Geopositional (Map) Data...",
-                              "actionExport_Graph=Export Graph (Network) Data...", "-",
+                              "actionExport_Graph=Export Graph (Network) Data...",
+                              "actionFilter_Report=Filter Report...", "-",
                               "actionCollect_Twitter_Data=Collect Twitter Data...", "-", "actionQuit=Quit"}));
         QCOMPARE(menuEntries(help),
                  (QStringList{"actionHelp_ViewHelp=Show Help Page", "-", "actionHelp_ViewLicense=Show License",

@@ -267,7 +267,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("statements");
         QTest::addColumn<bool>("foreign");
-        QTest::newRow("saved before chains were kept") << QStringList{"DROP TABLE filter_chain"} << false;
+        QTest::newRow("saved before chains were kept")
+            << QStringList{"DROP TABLE filter_chain", "DROP TABLE IF EXISTS load_files",
+                           "DROP TABLE IF EXISTS load_settings"}
+            << false;
         QTest::newRow("another program's file with input")
             << QStringList{"CREATE TABLE input (\"key\" INTEGER PRIMARY KEY, \"a\", \"b\")",
                            "INSERT INTO input (a, b) VALUES ('x', 1), ('y', 2)"}
@@ -305,7 +308,8 @@ private slots:
         open(data);
         const QString file = path(QStringLiteral("saved.db"));
         saveDatabase(file);
-        alter(file, {"CREATE TABLE load_files (position INTEGER, name TEXT, path TEXT, size INTEGER, sha256 TEXT, "
+        alter(file, {"DROP TABLE IF EXISTS load_files",
+                     "CREATE TABLE load_files (position INTEGER, name TEXT, path TEXT, size INTEGER, sha256 TEXT, "
                      "rows_loaded INTEGER, rows_left_out INTEGER, left_out_reasons TEXT)",
                      QStringLiteral("INSERT INTO load_files VALUES (1, 'posts.csv', '%1', 1, '', 6, 0, '')").arg(data),
                      "INSERT INTO load_files VALUES (2, 'gone.csv', '/nowhere/gone.csv', 1, '', 0, 0, '')"});

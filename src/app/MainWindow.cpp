@@ -46,6 +46,7 @@
 #include "WidgetJSONTree.h"
 #include "database/JobRunner.h"
 #include "exports/ExportResult.h"
+#include "FilterReportDialog.h"
 #include "loading/InputFileCheck.h"
 #include "loading/WorkThreadLoadData.h"
 #include "PageView.h"
@@ -186,6 +187,7 @@ void MainWindow::setupActions()
     connect(ui->actionExport_TimeSeries, &QAction::triggered, this, &MainWindow::exportTimeSeries);
     connect(ui->actionExport_Graph, &QAction::triggered, this, &MainWindow::exportGraph);
     connect(ui->actionExport_Geo, &QAction::triggered, this, &MainWindow::exportGeo);
+    connect(ui->actionFilter_Report, &QAction::triggered, this, &MainWindow::showFilterReport);
     connect(ui->actionCollect_Twitter_Data, &QAction::triggered, this, &MainWindow::collectTwitterData);
     connect(ui->actionHelp_ViewHelp, &QAction::triggered, this, &MainWindow::helpHelp);
     connect(ui->actionHelp_ViewLicense, &QAction::triggered, this, &MainWindow::helpLicense);
@@ -903,6 +905,7 @@ void MainWindow::exportData()
     if (!m_exportDataDialog) {
         m_exportDataDialog = new ExportData(m_dBHelper, m_tarFilesCwd, this);
         m_exportDataDialog->setJobRunner(m_jobs);
+        m_exportDataDialog->setFilterChain(ui->toolBox);
         connect(m_exportDataDialog, &ExportData::saved, this, [this](const QString &text) { ui->statusBar->showMessage(text); });
     }
     m_exportDataDialog->setModal(true);
@@ -943,6 +946,16 @@ void MainWindow::exportGeo()
     auto *dialog = static_cast<ExportGeo *>(m_exportGeoDialog.data());
     dialog->populateFilterColumns();
     dialog->setModal(true);
+    dialog->show();
+}
+
+void MainWindow::showFilterReport()
+{
+    // A dialog of its own each time, gone when closed: the report describes the chain as it is now.
+    auto *dialog = new FilterReportDialog(m_dBHelper, ui->toolBox, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("filterReportDialog"));
+    dialog->refresh();
     dialog->show();
 }
 

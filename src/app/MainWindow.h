@@ -94,6 +94,8 @@ public slots:
     void exportGraph();
     /// Shows the map export dialog, made on first use after a reset, its choices refreshed.
     void exportGeo();
+    /// Shows the filter report of the chain as it stands, to read and to save.
+    void showFilterReport();
     /// Shows the collector dialog, made on first use after a reset and kept while it is hidden.
     void collectTwitterData();
     /// Adds the first filter panel after a load or import.

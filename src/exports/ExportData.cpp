@@ -3,6 +3,8 @@
 
 #include "ui_ExportData.h"
 
+#include "FilterReportOption.h"
+
 #include "database/DBHelper.h"
 #include "database/JobRunner.h"
 #include "exports/DataExporter.h"
@@ -56,11 +58,17 @@ ExportData::ExportData(DBHelper *dbHelper, const QString &exportFolder, QWidget 
     ui->checkBoxKeepListText->setChecked(Global::ExportData::checkBoxKeepListText);
     connect(ui->checkBoxKeepListText, &QCheckBox::toggled, this,
             [](bool keep) { Global::ExportData::checkBoxKeepListText = keep; });
+    m_filterReport = new FilterReportOption(ui->checkBoxFilterReport, m_dBHelper, nullptr, QStringLiteral("ExportData"));
     connect(ui->buttonBox->button(QDialogButtonBox::Save), &QPushButton::clicked, this, &ExportData::generateSaveData);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 ExportData::~ExportData() = default;
+
+void ExportData::setFilterChain(const QToolBox *toolBox)
+{
+    m_filterReport->setToolBox(toolBox);
+}
 
 void ExportData::generateSaveData()
 {
@@ -122,6 +130,7 @@ void ExportData::showResult(const ExportResult &result)
     }
     if (const QString refused = result.refusalText(); !refused.isEmpty())
         warn(refused);
+    m_filterReport->exportWritten(m_savePath, this);
     emit saved(result.savedText(m_savePath));
 }
 

@@ -9,7 +9,9 @@
 
 class DBHelper;
 struct ExportResult;
+class FilterReportOption;
 class JobRunner;
+class QToolBox;
 
 namespace Ui {
 class ExportData;
@@ -35,6 +37,8 @@ public:
     /// Writes each file as a job of `runner` (the window's), with its progress and Cancel; without
     /// one the file is written before Save returns.
     void setJobRunner(JobRunner *runner) { m_jobs = runner; }
+    /// The filter chain that "Write a filter report beside the file" describes.
+    void setFilterChain(const QToolBox *toolBox);
     /// The folder in which the next save dialog starts.
     QString exportFolder() const { return m_exportFolder; }
 
@@ -58,4 +62,5 @@ private:
     QString m_savePath;
     SaveFileChooser m_saveFileChooser;
     JobRunner *m_jobs = nullptr;
+    FilterReportOption *m_filterReport = nullptr;
 };

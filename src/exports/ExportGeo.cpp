@@ -3,6 +3,8 @@
 
 #include "ui_ExportGeo.h"
 
+#include "FilterReportOption.h"
+
 #include "Console.h"
 #include "FileIOGUI.h"
 #include "GetBaseNames.h"
@@ -49,6 +51,7 @@ ExportGeo::ExportGeo(DBHelper *dbHelper, QToolBox *toolBox, const QString &expor
 {
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_filterReport = new FilterReportOption(ui->checkBoxFilterReport, m_dBHelper, toolBox, QStringLiteral("ExportGeo"));
     ui->widgetPairListFilters->labelIn()->setText(QStringLiteral("Filter Choices"));
     ui->widgetPairListFilters->labelOut()->setText(QStringLiteral("Exported Filters"));
     if (Global::ExportGeo::radioButtonShowLabels)
@@ -223,8 +226,10 @@ void ExportGeo::saveMap()
     // The image is PNG whatever the name says; a write that fails is said, not passed over.
     if (!window->saveImage(path))
         warn(window, QStringLiteral("The map image could not be saved."));
-    else
+    else {
+        m_filterReport->exportWritten(path, this);
         emit signalSaved(QStringLiteral("Map image saved to %1").arg(QDir::toNativeSeparators(path)));
+    }
 }
 
 void ExportGeo::generateSaveData()
@@ -273,6 +278,7 @@ void ExportGeo::outputExportValues(const QString &ext)
     QString message = QStringLiteral("Map data: %1 points written to %2").arg(result.rowsWritten).arg(QDir::toNativeSeparators(m_savePath));
     if (withoutPoint > 0)
         message += QStringLiteral(" (%1)").arg(pointCountText(withoutPoint, rowCount));
+    m_filterReport->exportWritten(m_savePath, this);
     emit signalSaved(message);
 }
 

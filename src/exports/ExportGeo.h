@@ -13,6 +13,7 @@
 #include <memory>
 
 class DBHelper;
+class FilterReportOption;
 class MapWindow;
 class QComboBox;
 class QToolBox;
@@ -85,4 +86,5 @@ private:
     QStringList m_previewFilters;
     QPointer<MapWindow> m_mapWindow;
     SaveFileChooser m_saveFileChooser;
+    FilterReportOption *m_filterReport = nullptr;
 };

@@ -3,6 +3,8 @@
 
 #include "ui_ExportGraph.h"
 
+#include "FilterReportOption.h"
+
 #include <QApplication>
 #include <QProgressDialog>
 #include <QThread>
@@ -62,6 +64,7 @@ ExportGraph::ExportGraph(DBHelper *dBHelper, QToolBox *toolBox, const QString &e
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_messageSink = [this](const QString &title, const QString &text) { QMessageBox::warning(this, title, text); };
+    m_filterReport = new FilterReportOption(ui->checkBoxFilterReport, m_dBHelper, toolBox, QStringLiteral("ExportGraph"));
     ui->widgetPairListNodeAttributes->labelIn()->setText(QStringLiteral("Data Columns"));
     ui->widgetPairListNodeAttributes->labelOut()->setText(QStringLiteral("Exported Column"));
     ui->widgetPairListFilters->labelIn()->setText(QStringLiteral("Filter Choices"));
@@ -475,6 +478,7 @@ void ExportGraph::generateSaveData()
         m_messageSink(QStringLiteral("Error"), QStringLiteral("The graph file could not be written (%1).").arg(error));
         return;
     }
+    m_filterReport->exportWritten(path, this);
     emit signalSaved(message);
     accept();
 }

@@ -17,6 +17,7 @@
 #include "exports/NetworkGraph.h"
 
 class DBHelper;
+class FilterReportOption;
 class FilterMain;
 class PlotWindow;
 class QCheckBox;
@@ -111,4 +112,5 @@ private:
     QPointer<QProgressDialog> m_previewProgress;
     /// The preset that filled each relationship row (empty name: none).
     std::array<GraphRelationship, 3> m_rowPresets;
+    FilterReportOption *m_filterReport = nullptr;
 };

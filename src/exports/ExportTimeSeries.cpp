@@ -3,6 +3,8 @@
 
 #include "ui_ExportTimeSeries.h"
 
+#include "FilterReportOption.h"
+
 #include "Global.h"
 #include "PlotWindow.h"
 #include "WaitCursor.h"
@@ -58,6 +60,7 @@ ExportTimeSeries::ExportTimeSeries(DBHelper *dbHelper, QToolBox *toolBox, const 
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_messageSink = [this](const QString &title, const QString &text) { showWarningBox(this, title, text); };
+    m_filterReport = new FilterReportOption(ui->checkBoxFilterReport, m_dBHelper, toolBox, QStringLiteral("ExportTimeSeries"));
 
     ui->spinBoxSampleNumber->setValue(Global::ExportTimeSeries::spinBoxSampleNumber);
     ui->comboBoxSampleUnit->setCurrentIndex(Global::ExportTimeSeries::comboBoxSampleUnit);
@@ -250,6 +253,7 @@ bool ExportTimeSeries::outputExportValues(const QString &ext)
     }
     if (const QString refused = result.refusalText(); !refused.isEmpty())
         warn(refused);
+    m_filterReport->exportWritten(m_savePath, this);
     emit saved(result.savedText(m_savePath));
     return true;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 
 class DBHelper;
+class FilterReportOption;
 class FilterMain;
 class QToolBox;
 struct TimeSeries;
@@ -95,5 +96,6 @@ private:
     QString m_savePath;
     std::unique_ptr<TimeSeries> m_series;
     SaveFileChooser m_saveFileChooser;
+    FilterReportOption *m_filterReport = nullptr;
     MessageSink m_messageSink;
 };

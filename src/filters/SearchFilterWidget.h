@@ -75,6 +75,9 @@ public:
     void readSettings(PanelSettings &settings) const override;
     bool adoptSavedResult(const PanelSettings &settings) override;
     void searchAsSaved(const PanelSettings &settings) override;
+    /// The terms and options of the last search, "objectName=value" for each edit, box and button
+    /// of the form (the filter report names them).
+    QStringList searchedInputs() const { return m_searchedInputs; }
     /// True while a search runs.
     bool isSearching() const;
     /// Blocks until the running search has ended and its reports have been handled.

@@ -25,6 +25,7 @@
 #include "Console.h"
 #include "Global.h"
 #include "database/InsertLoop.h"
+#include "database/LoadDescription.h"
 #include "database/PagedQueryModel.h"
 #include "database/SqlConnection.h"
 #include "database/TextCleaner.h"
@@ -567,11 +568,21 @@ void DBHelper::populateCSVTSVTable(const QStringList &files, const QString &form
                          m_inputHeaders, connection);
 }
 
+void DBHelper::writeLoadDescription(const Load &load, const std::vector<FileDigester::Digest> &digests)
+{
+    WriteGate::Hold hold(m_writeGate);
+    if (!hold || !LoadDescription::of(load, digests).write(load.connection))
+        Console::line(QStringLiteral("The load's description could not be written."));
+}
+
 void DBHelper::populate(Load &load)
 {
+    // The files are digested on a thread of their own while the loop reads them.
+    FileDigester digester(LoadDescription::filesOf(load), load.stop);
     InsertLoop loop(load, m_writeGate, m_inputTable, m_inputRowsTotal,
                     [this](double percent) { emit signalProgress(percent); });
     const qint64 stored = loop.run();
+    writeLoadDescription(load, digester.results());
     emit signalLoadReport(load.report);
     emit signalTotalRows(stored);
 }

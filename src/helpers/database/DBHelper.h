@@ -23,6 +23,7 @@
 #include "database/groups/PanelOutput.h"
 
 #include "LoadReport.h"
+#include "loading/FileDigester.h"
 
 class GeoPointRows;
 class WalCheckpointer;
@@ -257,6 +258,8 @@ signals:
 private:
     Load loadOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
                           const QString &connection) const;
+    /// Replaces the tables describing the load (its files with their digests, its settings).
+    void writeLoadDescription(const Load &load, const std::vector<FileDigester::Digest> &digests);
     void populateOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
                               const QString &connection);
 

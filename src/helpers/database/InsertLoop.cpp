@@ -155,8 +155,10 @@ qint64 InsertLoop::runWith(const Rules &rules, const ReaderFactory &makeReader)
             fileFailed(file, reader.errorString());
             continue;
         }
+        const qint64 before = state.total;
         const bool goOn = insertFile(file, reader, rules, state);
         state.commit();
+        load.report.setRowsLoaded(file, state.total - before);
         if (!goOn) {
             load.report.setStoppedAt(file);
             break;

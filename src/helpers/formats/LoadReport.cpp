@@ -50,6 +50,7 @@ void LoadReport::fileFailed(const QString &file, const QString &reason)
     if (why.startsWith(file + QStringLiteral(": ")))
         why = why.mid(file.size() + 2);
     m_failures << QStringLiteral("%1 (%2)").arg(nameOf(file), why);
+    m_failedFiles.append({file, why});
 }
 
 void LoadReport::emptyFile(const QString &file)
@@ -61,6 +62,7 @@ void LoadReport::takeFilesLeftOut(const LoadReport &other)
 {
     m_failures << other.m_failures;
     m_emptyFiles << other.m_emptyFiles;
+    m_failedFiles << other.m_failedFiles;
 }
 
 QString LoadReport::failureText() const
@@ -94,6 +96,66 @@ qint64 LoadReport::leftOutCount(const QString &file, Kind kind) const
             sum += counts.counts[size_t(kind)];
     }
     return sum;
+}
+
+qint64 LoadReport::leftOutCount(const QString &file) const
+{
+    qint64 sum = 0;
+    for (const FileCounts &counts : m_files) {
+        if (counts.file == file)
+            sum += counts.total();
+    }
+    return sum;
+}
+
+void LoadReport::setRowsLoaded(const QString &file, qint64 rows)
+{
+    for (auto &entry : m_rowsLoaded) {
+        if (entry.first == file) {
+            entry.second += rows;
+            return;
+        }
+    }
+    m_rowsLoaded.append({file, rows});
+}
+
+qint64 LoadReport::rowsLoaded(const QString &file) const
+{
+    for (const auto &entry : m_rowsLoaded) {
+        if (entry.first == file)
+            return entry.second;
+    }
+    return 0;
+}
+
+QString LoadReport::reasonsFor(const QString &file) const
+{
+    QStringList parts;
+    for (int k = 0; k < KindCount; ++k) {
+        if (const qint64 count = leftOutCount(file, Kind(k)); count > 0)
+            parts << QStringLiteral("%1 %2").arg(count).arg(kindText(Kind(k)));
+    }
+    for (const auto &failed : m_failedFiles) {
+        if (failed.first == file)
+            parts << QStringLiteral("could not be read (%1)").arg(failed.second);
+    }
+    if (m_emptyFiles.contains(file))
+        parts << QStringLiteral("empty");
+    return parts.join(QStringLiteral("; "));
+}
+
+QStringList LoadReport::pathsLeftOut() const
+{
+    QStringList paths;
+    for (const auto &failed : m_failedFiles) {
+        if (!paths.contains(failed.first))
+            paths << failed.first;
+    }
+    for (const QString &file : m_emptyFiles) {
+        if (!paths.contains(file))
+            paths << file;
+    }
+    return paths;
 }
 
 QString LoadReport::warningText() const

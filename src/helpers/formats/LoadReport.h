@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -58,6 +59,17 @@ public:
     qint64 leftOutCount() const;
     /// Records of `file` left out for `kind`.
     qint64 leftOutCount(const QString &file, Kind kind) const;
+    /// Records of `file` left out, all kinds together.
+    qint64 leftOutCount(const QString &file) const;
+    /// Notes how many rows `file` gave the table.
+    void setRowsLoaded(const QString &file, qint64 rows);
+    /// Rows `file` gave the table; 0 for a file not loaded.
+    qint64 rowsLoaded(const QString &file) const;
+    /// Why records of `file` or the file itself were left out, in short: "3 unreadable; 2 not
+    /// valid UTF-8", "could not be read (REASON)", "empty"; empty when nothing was.
+    QString reasonsFor(const QString &file) const;
+    /// Paths of the files left out whole (could not be read, or empty), in the order noted.
+    QStringList pathsLeftOut() const;
     const QList<FileCounts> &files() const { return m_files; }
     const QList<Position> &firstPositions() const { return m_positions; }
     /// "file name (reason)" for each file that could not be read.
@@ -84,6 +96,8 @@ private:
     QList<Position> m_positions;
     QStringList m_failures;
     QStringList m_emptyFiles;
+    QList<QPair<QString, QString>> m_failedFiles; ///< path and reason of each file that could not be read
+    QList<QPair<QString, qint64>> m_rowsLoaded;   ///< rows each file gave, in load order
     qint64 m_storedRows = 0;
     QString m_stoppedAt;
 };
