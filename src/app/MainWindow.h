@@ -148,6 +148,10 @@ private:
     void setupReflowingRows();
     void setupSplitters();
     void setupButtons();
+    /// The load's own options ("Leave out records whose FIELD was already loaded"), remembered for the run.
+    void setupLoadOptions();
+    /// The field whose repeated values a load leaves out; empty when the option is off.
+    QString onceField() const;
     void setupFilterChain();
     void setupJobs();
     /// The first panel whose result is not current, as the sentence Apply shows; empty when all are.

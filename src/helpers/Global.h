@@ -14,6 +14,17 @@ struct General {
     static QStringList TARGET_CORPUS_PATHS;
 };
 
+struct Load {
+    static bool checkBoxSkipRepeated;
+    static QString skipRepeatedField;
+};
+
+struct Pseudonymise {
+    static bool enabled;
+    static QStringList accountColumns;
+    static QStringList textColumns;
+};
+
 struct ExportData {
     static bool checkBoxKeepListText;
 };

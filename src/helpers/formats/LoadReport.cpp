@@ -18,6 +18,8 @@ QString kindText(LoadReport::Kind kind)
         return QStringLiteral("with a wrong number of columns");
     case LoadReport::Kind::Rejected:
         return QStringLiteral("rejected by the database");
+    case LoadReport::Kind::Duplicate:
+        return QStringLiteral("duplicates");
     }
     return QString();
 }
@@ -93,6 +95,14 @@ qint64 LoadReport::leftOutCount(const QString &file, Kind kind) const
         if (counts.file == file)
             sum += counts.counts[size_t(kind)];
     }
+    return sum;
+}
+
+qint64 LoadReport::leftOutCount(Kind kind) const
+{
+    qint64 sum = 0;
+    for (const FileCounts &counts : m_files)
+        sum += counts.counts[size_t(kind)];
     return sum;
 }
 
