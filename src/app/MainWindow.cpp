@@ -42,6 +42,7 @@
 #include "FilterWidget.h"
 #include "GetBaseNames.h"
 #include "Global.h"
+#include "PseudonymiseDialog.h"
 #include "HeaderNames.h"
 #include "ImportTwitterCollector.h"
 #include "JSONImporter.h"
@@ -183,6 +184,7 @@ void MainWindow::setupActions()
     connect(ui->actionClose_TarFiles, &QAction::triggered, this, &MainWindow::closeFiles);
     connect(ui->actionImport_Database, &QAction::triggered, this, [this] { openFiles(QStringLiteral("Database")); });
     connect(ui->actionExport_Database, &QAction::triggered, this, &MainWindow::exportDatabase);
+    connect(ui->actionPseudonymise, &QAction::triggered, this, &MainWindow::pseudonymiseSettings);
     connect(ui->actionExport_data, &QAction::triggered, this, &MainWindow::exportData);
     connect(ui->actionExport_TimeSeries, &QAction::triggered, this, &MainWindow::exportTimeSeries);
     connect(ui->actionExport_Graph, &QAction::triggered, this, &MainWindow::exportGraph);
@@ -192,6 +194,16 @@ void MainWindow::setupActions()
     connect(ui->actionHelp_ViewLicense, &QAction::triggered, this, &MainWindow::helpLicense);
     connect(ui->actionHelp_ViewVersionHistory, &QAction::triggered, this, &MainWindow::helpVersionHistory);
     connect(ui->actionHelp_About, &QAction::triggered, this, &MainWindow::helpAbout);
+}
+
+void MainWindow::pseudonymiseSettings()
+{
+    PseudonymiseDialog dialog(m_dBHelper, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        const PseudonymSettings chosen = dialog.settings();
+        ui->statusBar->showMessage(chosen.isActive() ? QStringLiteral("Exports pseudonymise names")
+                                                     : QStringLiteral("Exports write names as stored"));
+    }
 }
 
 void MainWindow::setupStatusLabel()

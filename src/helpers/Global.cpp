@@ -22,6 +22,7 @@ bool ExportGraph::radioButtonShowLabels = true;
 bool ExportGraph::radioButtonHideLabels = false;
 
 QList<int> ExportGeo::currentIndexes{1, 1, 1};
+bool ExportGeo::checkBoxKeepListText = false;
 bool ExportGeo::radioButtonShowLabels = true;
 bool ExportGeo::radioButtonHideLabels = false;
 

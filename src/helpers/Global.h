@@ -39,6 +39,7 @@ struct ExportGraph {
 
 struct ExportGeo {
     static QList<int> currentIndexes;
+    static bool checkBoxKeepListText;
     static bool radioButtonShowLabels;
     static bool radioButtonHideLabels;
 };
