@@ -9,9 +9,11 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
-#include <unordered_map>
+#include <vector>
 
 #include "Global.h"
 #include "JsonTextWriter.h"
@@ -123,13 +125,91 @@ bool tableExists(const QSqlDatabase &db, const QString &table)
 
 } // namespace
 
+/// The pseudonyms computed so far, looked up by the name as written: names repeat a great deal in
+/// posts, so most lookups end here. One flat open-addressing table whose slot holds the hash, the
+/// pseudonym and (up to 18 bytes, which every handle fits) the name itself, so that a lookup costs
+/// one cache line; longer names are compared in a side buffer.
 struct Pseudonymiser::Cache {
+    using Text = std::array<char, 2 + 2 * kDigestBytes>;
+    static constexpr size_t kInline = 18;
+    struct Slot {
+        quint64 hash = 0; // 0: empty
+        quint32 offset = 0;
+        quint32 length = 0;
+        Text text{};
+        std::array<char, kInline> name{};
+    };
+
     explicit Cache(const QByteArray &key)
         : mac(QCryptographicHash::Sha256, key)
     {
+        table.resize(1024);
     }
+
+    static quint64 stored(quint64 hash) { return hash == 0 ? 1 : hash; }
+
+    bool holds(const Slot &slot, std::string_view name) const
+    {
+        if (slot.length != name.size())
+            return false;
+        const char *text = name.size() <= kInline ? slot.name.data() : longNames.data() + slot.offset;
+        return std::memcmp(text, name.data(), name.size()) == 0;
+    }
+
+    const Text *find(std::string_view name, quint64 hash) const
+    {
+        const quint64 key = stored(hash);
+        const size_t mask = table.size() - 1;
+        for (size_t at = key & mask; table[at].hash != 0; at = (at + 1) & mask) {
+            if (table[at].hash == key && holds(table[at], name))
+                return &table[at].text;
+        }
+        return nullptr;
+    }
+
+    void place(const Slot &slot)
+    {
+        const size_t mask = table.size() - 1;
+        size_t at = slot.hash & mask;
+        while (table[at].hash != 0)
+            at = (at + 1) & mask;
+        table[at] = slot;
+    }
+
+    const Text *add(std::string_view name, quint64 hash, const Text &text)
+    {
+        if (count >= kCacheLimit) {
+            std::fill(table.begin(), table.end(), Slot{});
+            longNames.clear();
+            count = 0;
+        }
+        if ((count + 1) * 2 > table.size()) {
+            std::vector<Slot> old(table.size() * 2);
+            old.swap(table);
+            for (const Slot &slot : old) {
+                if (slot.hash != 0)
+                    place(slot);
+            }
+        }
+        Slot slot;
+        slot.hash = stored(hash);
+        slot.length = quint32(name.size());
+        slot.text = text;
+        if (name.size() <= kInline) {
+            std::memcpy(slot.name.data(), name.data(), name.size());
+        } else {
+            slot.offset = quint32(longNames.size());
+            longNames.append(name);
+        }
+        place(slot);
+        ++count;
+        return find(name, hash);
+    }
+
     QMessageAuthenticationCode mac;
-    std::unordered_map<std::string, std::array<char, 2 + 2 * kDigestBytes>> known;
+    std::vector<Slot> table;
+    size_t count = 0;
+    std::string longNames;
     std::string folded;
     ListCellDecoder decoder;
     CellRow items;
@@ -277,9 +357,9 @@ Pseudonymiser::Role Pseudonymiser::roleOf(const QString &column) const
 void Pseudonymiser::appendPseudonym(std::string &out, std::string_view name) const
 {
     Cache &cache = *m_cache;
-    const std::string raw(name);
-    auto found = cache.known.find(raw);
-    if (found == cache.known.end()) {
+    const quint64 hash = std::hash<std::string_view>()(name);
+    const Cache::Text *found = cache.find(name, hash);
+    if (!found) {
         // Handles do not tell letter case apart: the name is folded before it is keyed.
         cache.folded.assign(name);
         bool ascii = true;
@@ -301,22 +381,25 @@ void Pseudonymiser::appendPseudonym(std::string &out, std::string_view name) con
             text[size_t(2 + 2 * i)] = kHex[byte >> 4];
             text[size_t(3 + 2 * i)] = kHex[byte & 15];
         }
-        if (cache.known.size() >= kCacheLimit)
-            cache.known.clear();
-        found = cache.known.emplace(raw, text).first;
+        found = cache.add(name, hash, text);
     }
-    out.append(found->second.data(), found->second.size());
+    out.append(found->data(), found->size());
+}
+
+void Pseudonymiser::appendNamePseudonym(std::string &out, std::string_view name) const
+{
+    const size_t mark = name.empty() ? 0 : markLength(name, 0);
+    out.append(name.substr(0, mark));
+    if (mark < name.size())
+        appendPseudonym(out, name.substr(mark));
 }
 
 void Pseudonymiser::pseudonymiseUtf8(std::string &name) const
 {
     if (m_state != State::Ready || name.empty())
         return;
-    const size_t mark = markLength(name, 0);
-    if (mark == name.size())
-        return;
-    std::string out = name.substr(0, mark);
-    appendPseudonym(out, std::string_view(name).substr(mark));
+    std::string out;
+    appendNamePseudonym(out, name);
     name = std::move(out);
 }
 
@@ -324,12 +407,15 @@ void Pseudonymiser::rewriteTextUtf8(std::string &text) const
 {
     if (m_state != State::Ready)
         return;
-    size_t at = text.find_first_of("@\xEF");
+    // Most texts hold no full-width mark: the scan then looks for "@" alone, with memchr.
+    const bool wide = text.find("\xEF\xBC\xA0") != std::string::npos;
+    const auto nextMark = [&text, wide](size_t from) { return wide ? text.find_first_of("@\xEF", from) : text.find('@', from); };
+    size_t at = nextMark(0);
     if (at == std::string::npos)
         return;
     std::string out;
     size_t copied = 0;
-    for (; at != std::string::npos && at < text.size(); at = text.find_first_of("@\xEF", at)) {
+    for (; at != std::string::npos && at < text.size(); at = nextMark(at)) {
         const size_t mark = markLength(text, at);
         // A name follows a mark that does not end a word (an e-mail address keeps its domain).
         const bool startsName = mark > 0 && (at == 0 || !isAsciiNameByte(static_cast<unsigned char>(text[at - 1])));
@@ -338,6 +424,8 @@ void Pseudonymiser::rewriteTextUtf8(std::string &text) const
             at += mark > 0 ? mark : 1;
             continue;
         }
+        if (out.empty())
+            out.reserve(text.size() + 16);
         out.append(text, copied, at + mark - copied);
         appendPseudonym(out, std::string_view(text).substr(at + mark, length));
         at += mark + length;
@@ -361,6 +449,84 @@ QString Pseudonymiser::rewriteText(const QString &text) const
     std::string utf8 = text.toStdString();
     rewriteTextUtf8(utf8);
     return QString::fromStdString(utf8);
+}
+
+bool Pseudonymiser::rewriteFlatList(std::string &cell, Role role) const
+{
+    // A list of strings without escapes and of numbers, as loaders store lists of names, is
+    // rewritten in one scan; anything else goes to the JSON parser.
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < cell.size() && blank(cell[at]))
+            ++at;
+    };
+    skipBlanks();
+    if (at >= cell.size() || cell[at] != '[')
+        return false;
+    ++at;
+    std::string out;
+    out.reserve(cell.size() + 32);
+    out.push_back('[');
+    skipBlanks();
+    bool closed = at < cell.size() && cell[at] == ']';
+    if (closed)
+        ++at;
+    while (!closed) {
+        if (at >= cell.size())
+            return false;
+        if (cell[at] == '"') {
+            const size_t end = cell.find_first_of("\"\\", at + 1);
+            if (end == std::string::npos || cell[end] != '"')
+                return false;
+            std::string item = cell.substr(at + 1, end - at - 1);
+            if (role == Role::Account) {
+                out.push_back('"');
+                appendNamePseudonym(out, item);
+                out.push_back('"');
+            } else {
+                rewriteTextUtf8(item);
+                out.push_back('"');
+                out.append(item);
+                out.push_back('"');
+            }
+            at = end + 1;
+        } else if (cell[at] == '-' || (cell[at] >= '0' && cell[at] <= '9')) {
+            size_t end = at + 1;
+            while (end < cell.size() && cell[end] != ',' && cell[end] != ']' && !blank(cell[end]))
+                ++end;
+            const std::string_view number = std::string_view(cell).substr(at, end - at);
+            if (role == Role::Account) {
+                out.push_back('"');
+                appendPseudonym(out, number);
+                out.push_back('"');
+            } else {
+                out.append(number);
+            }
+            at = end;
+        } else {
+            return false;
+        }
+        skipBlanks();
+        if (at >= cell.size())
+            return false;
+        if (cell[at] == ']') {
+            ++at;
+            closed = true;
+        } else if (cell[at] == ',') {
+            ++at;
+            out.append(", ");
+            skipBlanks();
+        } else {
+            return false;
+        }
+    }
+    skipBlanks();
+    if (at != cell.size())
+        return false;
+    out.push_back(']');
+    cell = std::move(out);
+    return true;
 }
 
 void Pseudonymiser::rewriteList(CellValue &cell, Role role) const
@@ -395,9 +561,13 @@ void Pseudonymiser::rewriteCell(CellValue &cell, Role role) const
     // A text cell without a mark holds no name to replace.
     if (role == Role::Text && cell.text.find_first_of("@\xEF") == std::string::npos)
         return;
-    if (ListCellDecoder::mayBeList(cell.text) && m_cache->decoder.decode(cell.text, m_cache->items)) {
-        rewriteList(cell, role);
-        return;
+    if (ListCellDecoder::mayBeList(cell.text)) {
+        if (rewriteFlatList(cell.text, role))
+            return;
+        if (m_cache->decoder.decode(cell.text, m_cache->items)) {
+            rewriteList(cell, role);
+            return;
+        }
     }
     if (role == Role::Account)
         pseudonymiseUtf8(cell.text);

@@ -99,6 +99,9 @@ public:
 private:
     struct Cache;
     void appendPseudonym(std::string &out, std::string_view name) const;
+    /// The pseudonym of a name that may start with "@", which stays in front.
+    void appendNamePseudonym(std::string &out, std::string_view name) const;
+    bool rewriteFlatList(std::string &cell, Role role) const;
     void rewriteList(CellValue &cell, Role role) const;
 
     State m_state = State::Off;
