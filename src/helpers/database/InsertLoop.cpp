@@ -131,6 +131,7 @@ qint64 InsertLoop::runWith(const Rules &rules, const ReaderFactory &makeReader)
         marks << QStringLiteral("?");
     // With a column whose values may not repeat, a unique index refuses a repeated value and the
     // insert ignores it: the first record stays, and a row that stored nothing counts as a duplicate.
+    // The index stays with the table (dropping it would read every page of it again).
     const bool once = !load.onceColumn.isEmpty();
     const QString insert = QStringLiteral("INSERT%1 INTO %2 (%3) VALUES (%4)")
                                .arg(once ? QStringLiteral(" OR IGNORE") : QString(), SqlConnection::quote(m_table),
@@ -167,8 +168,6 @@ qint64 InsertLoop::runWith(const Rules &rules, const ReaderFactory &makeReader)
             break;
         }
     }
-    if (once)
-        dropOnceIndex(state);
     state.batches.release();
     load.report.setStoredRows(state.total);
     return state.total;
@@ -201,17 +200,6 @@ bool InsertLoop::createOnceIndex(State &state)
     // The insert was prepared before the index existed; prepared again, it sees it.
     state.inserter.prepare();
     return true;
-}
-
-void InsertLoop::dropOnceIndex(State &state)
-{
-    // The index only serves the load; the table keeps its shape for the later steps and saved files.
-    // A stopped load is not given the gate again; its table goes with the next load or reset.
-    if (!state.open && !state.begin())
-        return;
-    state.inserter.execute(
-        QStringLiteral("DROP INDEX IF EXISTS %1").arg(SqlConnection::quote(onceIndexName(m_table))).toUtf8().constData());
-    state.commit();
 }
 
 bool InsertLoop::insertFile(const QString &file, RowReader &reader, const Rules &rules, State &state)
@@ -251,19 +239,21 @@ bool InsertLoop::insertFile(const QString &file, RowReader &reader, const Rules 
             report.leftOut(file, LoadReport::Kind::Rejected, position());
             continue;
         }
-        if (!state.inserter.lastStored()) {
+        // A duplicate stores nothing but still counts as work of the transaction, so that a long run
+        // of them gives the gate back and sees Stop like stored rows do.
+        const bool stored = state.inserter.lastStored();
+        if (stored)
+            m_stored.store(++state.total, std::memory_order_relaxed);
+        else
             report.leftOut(file, LoadReport::Kind::Duplicate, position());
-            continue;
-        }
-        m_stored.store(++state.total, std::memory_order_relaxed);
         if (++state.inTransaction >= state.transactionSize || ((state.inTransaction & 63) == 0 && state.batches.due()))
             state.commit();
-        if (state.total > state.tracker.currentStep) {
+        if (stored && state.total > state.tracker.currentStep) {
             state.tracker.update();
             if (m_progress)
                 m_progress(state.tracker.getProgress());
         }
-        if ((state.total & 1023) == 0 && state.stopped())
+        if ((attempt & 1023) == 0 && state.stopped())
             return false;
     }
 }

@@ -46,7 +46,6 @@ private:
     void fileFailed(const QString &file, const QString &reason);
     /// The unique index that leaves out repeated values of the load's chosen column; false when refused.
     bool createOnceIndex(State &state);
-    void dropOnceIndex(State &state);
 
     DBHelper::Load &m_load;
     WriteGate &m_gate;
