@@ -7,7 +7,7 @@
 
 namespace {
 
-QString kindText(LoadReport::Kind kind)
+QString kindText(LoadReport::Kind kind, qint64 count)
 {
     switch (kind) {
     case LoadReport::Kind::Unreadable:
@@ -19,7 +19,7 @@ QString kindText(LoadReport::Kind kind)
     case LoadReport::Kind::Rejected:
         return QStringLiteral("rejected by the database");
     case LoadReport::Kind::Duplicate:
-        return QStringLiteral("duplicates");
+        return count == 1 ? QStringLiteral("duplicate") : QStringLiteral("duplicates");
     }
     return QString();
 }
@@ -118,7 +118,7 @@ QString LoadReport::warningText() const
         QStringList parts;
         for (int k = 0; k < KindCount; ++k) {
             if (file.counts[size_t(k)] > 0)
-                parts << QStringLiteral("%1 %2").arg(file.counts[size_t(k)]).arg(kindText(Kind(k)));
+                parts << QStringLiteral("%1 %2").arg(file.counts[size_t(k)]).arg(kindText(Kind(k), file.counts[size_t(k)]));
         }
         lines << QStringLiteral("%1: %2").arg(nameOf(file.file), parts.join(QStringLiteral(", ")));
     }
