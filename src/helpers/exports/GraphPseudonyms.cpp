@@ -26,14 +26,14 @@ bool accountValues(DBHelper &db, const GraphTables &tables, const Pseudonymiser 
     const QString edges = SqlConnection::quote(tables.edgeTable());
     for (qsizetype i = 0; i < relationships.size(); ++i) {
         const GraphRelationship &relationship = relationships.at(i);
-        const auto end = [&](const QString &column, const char *cell) {
+        const auto end = [&](const QString &column, const QString &end) {
             if (pseudonyms.roleOf(column) == Pseudonymiser::Role::Account)
-                selects << QStringLiteral("SELECT DISTINCT \"%1\" FROM %2 WHERE \"Relationship\" = %3")
-                               .arg(QLatin1String(cell), edges)
+                selects << QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 = %4")
+                               .arg(SqlConnection::quote(end), edges, SqlConnection::quote(QStringLiteral("Relationship")))
                                .arg(i);
         };
-        end(relationship.source, "Source");
-        end(relationship.target, "Target");
+        end(relationship.source, QStringLiteral("Source"));
+        end(relationship.target, QStringLiteral("Target"));
     }
     if (selects.isEmpty())
         return true;

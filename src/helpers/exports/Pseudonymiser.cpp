@@ -35,6 +35,7 @@ constexpr size_t kCacheLimit = size_t(1) << 20;
 const QString kEnabled = QStringLiteral("enabled");
 const QString kAccountColumns = QStringLiteral("account_columns");
 const QString kTextColumns = QStringLiteral("text_columns");
+const QString kSecret = SqlConnection::quote(QStringLiteral("secret"));
 
 bool isAsciiNameByte(unsigned char c)
 {
@@ -247,7 +248,9 @@ std::optional<PseudonymSettings> Pseudonymiser::readSettings(const QSqlDatabase 
     if (!tableExists(db, SettingsTable))
         return std::nullopt;
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name, value FROM %1").arg(SqlConnection::quote(SettingsTable))))
+    if (!query.exec(QStringLiteral("SELECT %1 FROM %2")
+                        .arg(SqlConnection::quoteList({QStringLiteral("name"), QStringLiteral("value")}),
+                             SqlConnection::quote(SettingsTable))))
         return std::nullopt;
     PseudonymSettings settings;
     while (query.next()) {
@@ -276,7 +279,7 @@ Pseudonymiser Pseudonymiser::withKeyOf(const QSqlDatabase &db, const PseudonymSe
     QByteArray key;
     if (settings.isActive() && tableExists(db, KeyTable)) {
         QSqlQuery query(db);
-        if (query.exec(QStringLiteral("SELECT secret FROM %1 LIMIT 1").arg(SqlConnection::quote(KeyTable))) && query.next())
+        if (query.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 1").arg(kSecret, SqlConnection::quote(KeyTable))) && query.next())
             key = query.value(0).toByteArray();
     }
     Pseudonymiser pseudonyms(key, settings);
@@ -292,10 +295,12 @@ bool Pseudonymiser::saveSettings(DBHelper &db, const PseudonymSettings &settings
     const QString settingsTable = SqlConnection::quote(SettingsTable);
     const QString keyTable = SqlConnection::quote(KeyTable);
     QSqlQuery made = db.executeQuery(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY, value TEXT)").arg(settingsTable));
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 TEXT PRIMARY KEY, %3 TEXT)")
+            .arg(settingsTable, SqlConnection::quote(QStringLiteral("name")), SqlConnection::quote(QStringLiteral("value"))));
     if (!made.isActive())
         return false;
-    const QString replace = QStringLiteral("INSERT OR REPLACE INTO %1 (name, value) VALUES (?, ?)").arg(settingsTable);
+    const QString replace = QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (?, ?)")
+                                .arg(settingsTable, SqlConnection::quoteList({QStringLiteral("name"), QStringLiteral("value")}));
     const QList<QPair<QString, QString>> values{
         {kEnabled, settings.enabled ? QStringLiteral("1") : QStringLiteral("0")},
         {kAccountColumns, columnsToJson(settings.accountColumns)},
@@ -305,13 +310,13 @@ bool Pseudonymiser::saveSettings(DBHelper &db, const PseudonymSettings &settings
             return false;
     }
     if (settings.enabled) {
-        if (!db.executeQuery(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (secret BLOB NOT NULL)").arg(keyTable)).isActive())
+        if (!db.executeQuery(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2 BLOB NOT NULL)").arg(keyTable, kSecret)).isActive())
             return false;
         // The key is made once per working database, from the system's random source, and kept.
         QByteArray key(kKeyBytes, Qt::Uninitialized);
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key.data()), kKeyBytes / 4);
         const bool kept = db.executeQuery(
-                              QStringLiteral("INSERT INTO %1 (secret) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(keyTable),
+                              QStringLiteral("INSERT INTO %1 (%2) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM %1)").arg(keyTable, kSecret),
                               {key})
                               .isActive();
         key.fill('\0');
@@ -559,7 +564,8 @@ void Pseudonymiser::rewriteCell(CellValue &cell, Role role) const
         return;
     }
     // A text cell without a mark holds no name to replace.
-    if (role == Role::Text && cell.text.find_first_of("@\xEF") == std::string::npos)
+    if (role == Role::Text && cell.text.find('@') == std::string::npos
+        && cell.text.find("\xEF\xBC\xA0") == std::string::npos)
         return;
     if (ListCellDecoder::mayBeList(cell.text)) {
         if (rewriteFlatList(cell.text, role))
