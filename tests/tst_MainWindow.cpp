@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(menuEntries(file),
                  (QStringList{"actionOpen_TarFile=Open Data File(s)...", "-", "actionClose_TarFiles=Close Data File(s)", "-",
                               "actionImport_Database=Import Database...", "-", "actionExport_Database=Export Database...", "-",
-                              "actionExport_data=Export Raw Filtered Data...",
+                              "actionPseudonymise=Pseudonymise...", "actionExport_data=Export Raw Filtered Data...",
                               "actionExport_TimeSeries=Export TimeSeries Data...",
                               "actionExport_Geo=Export Geopositional (Map) Data...",
                               "actionExport_Graph=Export Graph (Network) Data...", "-",
