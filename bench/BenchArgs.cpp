@@ -77,7 +77,7 @@ bool BenchArgs::flag(const QString &name) const
 const char *BenchArgs::usage()
 {
     return "usage: tavrick-bench generate --count N [--seed S] OUT\n"
-           "       tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... [--no-digest] FILE...\n"
+           "       tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... [--no-digest] [--skip-repeated FIELD] FILE...\n"
            "       tavrick-bench insert-only --format F --db PATH [--header H]... FILE...\n"
            "       tavrick-bench count --format F FILE...\n"
            "       tavrick-bench search|search-count|search-date --db PATH --column C ... [--keep]\n"

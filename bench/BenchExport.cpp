@@ -2,6 +2,7 @@
 #include "BenchExport.h"
 
 #include "BenchArgs.h"
+#include "BenchPseudonyms.h"
 #include "exports/DataExporter.h"
 #include "database/SqlConnection.h"
 #include "database/SqliteRowCursor.h"
@@ -78,14 +79,20 @@ bool writeCell(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const Cell
 
 int exportCommand(const BenchArgs &args)
 {
+    std::optional<Pseudonymiser> pseudonyms = benchPseudonyms(args);
+    if (!pseudonyms)
+        return 2;
     SqlConnection connection(args.db, QStringLiteral("bench-export"));
-    const DataExporter exporter(connection.database(), tableOf(args, connection));
+    DataExporter exporter(connection.database(), tableOf(args, connection));
+    if (pseudonyms->isActive())
+        exporter.usePseudonyms(std::move(*pseudonyms));
     QElapsedTimer timer;
     timer.start();
     const DataExporter::Result result = exporter.exportFile(columnsOf(args), args.files.value(0));
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("ok=%d refused_rows=%lld refused_cells=%lld\n", result.ok ? 1 : 0,
-                static_cast<long long>(result.refusedRows), static_cast<long long>(result.refusedCells));
+    std::printf("ok=%d refused_rows=%lld refused_cells=%lld pseudonymised=%d\n", result.ok ? 1 : 0,
+                static_cast<long long>(result.refusedRows), static_cast<long long>(result.refusedCells),
+                result.pseudonymised ? 1 : 0);
     printRate(result.rowsWritten, seconds);
     return result.ok ? 0 : 1;
 }

@@ -7,7 +7,10 @@ struct BenchArgs;
 // the columns as repeated --column C, and --rows N to use only the first N rows in key order; each
 // prints, last, rows=N seconds=S rows_per_s=R.
 
-/// export ... OUT: the program's data export into OUT, in the format of its extension.
+/// export ... [--pseudonymise COLUMN]... [--pseudonymise-text COLUMN]... [--key-from PATH] OUT: the
+/// program's data export into OUT, in the format of its extension; the options pseudonymise those
+/// columns under the key of the working database PATH (else --db; one is made where there is none)
+/// and the line before the last says pseudonymised=1.
 int exportCommand(const BenchArgs &args);
 /// read ...: reference, the same rows read from SQLite with nothing else.
 int readCommand(const BenchArgs &args);

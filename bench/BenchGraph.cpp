@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "BenchArgs.h"
+#include "BenchPseudonyms.h"
 #include "BenchSearch.h"
 #include "database/DBHelper.h"
 #include "exports/GraphFileWriter.h"
+#include "exports/GraphPseudonyms.h"
 #include "exports/GraphPresets.h"
 #include "exports/NetworkGraph.h"
 #include "exports/NetworkLayout.h"
@@ -83,6 +85,9 @@ int graphCommand(const BenchArgs &args)
         std::fprintf(stderr, "graph needs --relation S:T[:s|:t|:st] or --preset NAME, and one output file\n");
         return 2;
     }
+    const std::optional<Pseudonymiser> pseudonyms = benchPseudonyms(args);
+    if (!pseudonyms)
+        return 2;
     std::unique_ptr<DBHelper> helper = openLoaded(args);
     if (!presetRelationships(presets, helper->getInputTableColumns(), relationships))
         return 2;
@@ -111,9 +116,13 @@ int graphCommand(const BenchArgs &args)
     const double tablesCpu = cpuSeconds();
     NetworkGraph::Options options;
     options.entryTimes = args.flag(QStringLiteral("spells"));
-    const NetworkGraph graph = NetworkGraph::fromTables(
+    NetworkGraph graph = NetworkGraph::fromTables(
         *helper, helper->graphTables(), NetworkGraph::kindFor(args.flag(QStringLiteral("multi")), relationships),
         options);
+    if (pseudonyms->isActive() && !GraphPseudonyms::apply(*helper, helper->graphTables(), *pseudonyms, graph)) {
+        std::fprintf(stderr, "The names could not be pseudonymised.\n");
+        return 1;
+    }
     const double built = secondsSince(timer);
     const double builtCpu = cpuSeconds();
     QString error;
@@ -129,8 +138,8 @@ int graphCommand(const BenchArgs &args)
     std::printf("typed_edges=%lld weight=%lld left_out_rows=%lld undated_rows=%lld\n",
                 static_cast<long long>(graph.typedEdges().size()), static_cast<long long>(weightOf(graph)),
                 static_cast<long long>(graph.edgeRowsLeftOut()), static_cast<long long>(graph.undatedEdgeRows()));
-    std::printf("nodes=%lld edges=%lld seconds=%.4f\n", static_cast<long long>(graph.nodes().size()),
-                static_cast<long long>(graph.edges().size()), seconds);
+    std::printf("nodes=%lld edges=%lld seconds=%.4f pseudonymised=%d\n", static_cast<long long>(graph.nodes().size()),
+                static_cast<long long>(graph.edges().size()), seconds, pseudonyms->isActive() ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }

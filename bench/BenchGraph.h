@@ -5,14 +5,15 @@ struct BenchArgs;
 
 /// graph --db PATH --column C [--search TEXT] [--relation S:T[:s|:t|:st]]...
 ///       [--preset retweet|quote|reply|mention|cohashtag|hashtag]... [--time COLUMN] [--spells] [--multi]
-///       [--name F] [--attribute A]... OUT
+///       [--name F] [--attribute A]... [--pseudonymise COLUMN]... [--pseudonymise-text COLUMN]...
+///       [--key-from PATH] OUT
 /// The network export headless: one text panel on C (an empty search keeps every row whose C is not
 /// NULL), each --relation one relationship (the suffix turns on the source and/or target Filter
 /// Label), each --preset one relationship filled from the loaded columns as the dialog does
 /// (hashtag: author to hashtag), --time the date column of the edges, --spells each entry's time in
 /// GEXF, --name the panel's name, OUT's extension the format. Times the graph tables, the graph and
 /// the file; prints typed_edges=T weight=W left_out_rows=L undated_rows=U, then, last,
-/// nodes=N edges=E seconds=S.
+/// nodes=N edges=E seconds=S pseudonymised=0|1 (the pseudonym options as for export, timed with the graph).
 int graphCommand(const BenchArgs &args);
 
 /// layout --nodes N --edges M --iterations I [--variant auto|exact|grid] [--seed S]

@@ -2,7 +2,8 @@
 // tavrick-bench: runs the program's real core headless on generated data and prints throughput.
 //
 //   tavrick-bench generate --count N [--seed S] OUT
-//   tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... [--no-digest] FILE...   (skipped=: records left out)
+//   tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... [--no-digest] [--skip-repeated FIELD] FILE...
+//                                                      (skipped=: records left out; duplicates=: of them, repeats of FIELD)
 //   tavrick-bench insert-only --format F --db PATH [--header H]... FILE...   (reference: SQLite alone)
 //   tavrick-bench count --format F FILE...                                 (the progress counting pass)
 //   tavrick-bench collect --api-base URL --stream-base URL ...         (one collector worker, BenchCollect.h)
@@ -142,12 +143,21 @@ int load(const BenchArgs &args)
     QElapsedTimer timer;
     timer.start();
     WorkThreadLoadData worker(helper.get(), args.files, headers, args.format);
+    const QString once = args.option(QStringLiteral("skip-repeated"));
+    if (!once.isEmpty() && WorkThreadLoadData::columnOfField(headers, once).isEmpty()) {
+        std::fprintf(stderr, "--skip-repeated: the load has no field %s\n", qPrintable(once));
+        return 2;
+    }
+    worker.setOnceField(once);
     worker.start();
     worker.wait();
     // Records the readers or the database left out, from the load's own report (the window's copy
-    // comes by a queued call that this program never runs).
-    printResult(QString(), helper->inputRowsTotal(), timer.nsecsElapsed() / 1e9,
-                QStringLiteral(" skipped=%1").arg(worker.report().leftOutCount()));
+    // comes by a queued call that this program never runs); duplicates are among them.
+    const LoadReport report = worker.report();
+    QString counts = QStringLiteral(" skipped=%1").arg(report.leftOutCount());
+    if (!once.isEmpty())
+        counts += QStringLiteral(" duplicates=%1").arg(report.leftOutCount(LoadReport::Kind::Duplicate));
+    printResult(QString(), helper->inputRowsTotal(), timer.nsecsElapsed() / 1e9, counts);
     return 0;
 }
 

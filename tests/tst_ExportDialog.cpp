@@ -3,6 +3,7 @@
 #include "database/DBHelper.h"
 #include "ExportData.h"
 #include "MessageBoxCatcher.h"
+#include "PseudonymiseDialog.h"
 #include "WidgetPairList.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QSettings>
@@ -278,6 +280,39 @@ private slots:
         QVERIFY(!d->isVisible());
         QCOMPARE(d->exportFolder(), folder);
         QCOMPARE(pairList(*d)->getOutValues(), (QStringList{"a", "c"}));
+    }
+
+    // The Pseudonymise dialog's choice is saved in the working database; the data export then writes
+    // pseudonyms in the named columns and says so, and the dialog shows the saved choice again.
+    void pseudonymSettingsDriveTheDataExport()
+    {
+        {
+            PseudonymiseDialog settings(m_db.get());
+            child<QCheckBox>(&settings, "checkBoxEnabled")->setChecked(true);
+            QListWidget *accounts = child<QListWidget>(&settings, "listWidgetAccounts");
+            QCOMPARE(accounts->count(), 3);
+            for (int i = 0; i < accounts->count(); ++i)
+                accounts->item(i)->setCheckState(accounts->item(i)->text() == QLatin1String("b") ? Qt::Checked : Qt::Unchecked);
+            settings.accept();
+            QCOMPARE(settings.result(), int(QDialog::Accepted));
+        }
+        const QString path = m_dir->filePath(QStringLiteral("names.csv"));
+        const std::unique_ptr<ExportData> d = dialog(path);
+        select(listIn(*pairList(*d)), {"a", "b"});
+        pairList(*d)->addValues();
+        QStringList confirmations;
+        connect(d.get(), &ExportData::saved, this, [&confirmations](const QString &text) { confirmations << text; });
+        child<QDialogButtonBox>(d.get(), "buttonBox")->button(QDialogButtonBox::Save)->click();
+        QCOMPARE(confirmations, QStringList{"Saved 2 rows to names.csv; names pseudonymised"});
+        const QList<QByteArray> lines = readFile(path).split('\n');
+        QCOMPARE(lines.value(0).trimmed(), QByteArray("a,b"));
+        QVERIFY(QRegularExpression(QStringLiteral("^1,u_[0-9a-f]{12}$")).match(QString::fromUtf8(lines.value(1).trimmed())).hasMatch());
+        QVERIFY(!readFile(path).contains(",x"));
+
+        PseudonymiseDialog again(m_db.get());
+        QCOMPARE(again.settings(), (PseudonymSettings{true, {"b"}, {}}));
+        // The choice is remembered for the run; later tests start from nothing.
+        Pseudonymiser::remember(PseudonymSettings{});
     }
 
     void cancelledPathKeepsTheDialogOpen()

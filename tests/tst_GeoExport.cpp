@@ -111,6 +111,8 @@ private slots:
     void scriptRunsKeepOrder();
     void tables_data();
     void tables();
+    void tableListText_data();
+    void tableListText();
     void geoJson();
     void unwritableFiles_data();
     void unwritableFiles();
@@ -358,6 +360,33 @@ void TestGeoExport::tables()
         {"Second \"quoted\"", "", "12", "no latitude"},
     };
     QCOMPARE(workbookTexts(path), expected);
+}
+
+void TestGeoExport::tableListText_data()
+{
+    QTest::addColumn<bool>("asStored");
+    QTest::addColumn<QByteArray>("label");
+
+    QTest::newRow("readable") << false << QByteArray("\"[\"\"LaHoraM\xc3\xa1gica\"\", \"\"\\\\ \\\"\" \\u0001\"\"]\"");
+    QTest::newRow("kept as stored") << true << QByteArray("\"[\"\"LaHoraM\\u00e1gica\"\", \"\"\\\\ \\\"\" \\u0001\"\"]\"");
+}
+
+// A list label is written with its characters, quotes, backslashes and control characters still
+// escaped; text that is no list keeps its backslashes; "Keep list text as stored" writes it byte for byte.
+void TestGeoExport::tableListText()
+{
+    QFETCH(bool, asStored);
+    QFETCH(QByteArray, label);
+    const QString path = m_dir.filePath(QStringLiteral("lists.csv"));
+    GeoExporter exporter(path, QStringLiteral(".csv"));
+    exporter.setListText(asStored ? GeoExporter::ListText::AsStored : GeoExporter::ListText::Readable);
+    QVERIFY(exporter.open());
+    QVERIFY(exporter.addPoint("F", point(text("1"), text("2"), text("[\"LaHoraM\\u00e1gica\", \"\\\\ \\\" \\u0001\"]"))));
+    QVERIFY(exporter.addPoint("F", point(text("1"), text("2"), text("not a list: \\u00e1"))));
+    QVERIFY(exporter.finish().ok);
+    const QList<QByteArray> lines = readFile(path).split('\n');
+    QCOMPARE(lines.value(1).trimmed(), QByteArray("F,1,2,") + label);
+    QCOMPARE(lines.value(2).trimmed(), QByteArray("F,1,2,not a list: \\u00e1"));
 }
 
 void TestGeoExport::geoJson()

@@ -41,11 +41,13 @@ private:
         return m_work->writeFile(name, bytes);
     }
 
-    qint64 load(const QStringList &files, const QStringList &headers, const QString &format, QList<double> *progress = nullptr)
+    qint64 load(const QStringList &files, const QStringList &headers, const QString &format, QList<double> *progress = nullptr,
+                const QString &onceField = QString())
     {
         QSignalSpy totals(m_db, &DBHelper::signalTotalRows);
         QSignalSpy steps(m_db, &DBHelper::signalProgress);
         WorkThreadLoadData worker(m_db, files, headers, format);
+        worker.setOnceField(onceField);
         worker.start();
         worker.wait();
         QCoreApplication::processEvents();
@@ -90,7 +92,7 @@ private:
     // "file: kind=n ..." per file with records left out, then "@ file:position ..." of the first ones.
     static QString summary(const LoadReport &report)
     {
-        static const char *const kinds[] = {"unreadable", "utf8", "columns", "rejected"};
+        static const char *const kinds[LoadReport::KindCount] = {"unreadable", "utf8", "columns", "rejected", "duplicates"};
         QStringList parts;
         for (const LoadReport::FileCounts &file : report.files()) {
             QStringList counts;
@@ -178,29 +180,47 @@ private slots:
         QTest::addColumn<QStringList>("headers"); // empty: the union of the files' own header rows
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("leftOut");
+        QTest::addColumn<QString>("once"); // the field whose repeated values are left out; empty: none
 
         QTest::newRow("files with different headers bind by name")
             << "csv" << QStringList{"1.csv", "2.csv"}
             << QByteArrayList{"name,lang\nann,en\n", "lang,name,retweet_count\nfr,bob,3\ncy,cai,4\n"} << QStringList()
-            << QStringList{"ann|en|NULL", "bob|fr|3", "cai|cy|4"} << QString();
+            << QStringList{"ann|en|NULL", "bob|fr|3", "cai|cy|4"} << QString() << QString();
         QTest::newRow("same header, same order")
             << "tsv" << QStringList{"1.tsv", "2.tsv"} << QByteArrayList{"a\tb\n1\t2\n", "a\tb\n3\t4\n"}
-            << QStringList() << QStringList{"1|2", "3|4"} << QString();
+            << QStringList() << QStringList{"1|2", "3|4"} << QString() << QString();
         QTest::newRow("ragged rows, blank lines not counted")
             << "csv" << QStringList{"a.csv"} << QByteArrayList{"a,b\n1,2\n3\n4,5,6\n\n7,8\n"} << QStringList()
-            << QStringList{"1|2", "7|8"} << "a.csv: columns=2; @ a.csv:3 a.csv:4";
+            << QStringList{"1|2", "7|8"} << "a.csv: columns=2; @ a.csv:3 a.csv:4" << QString();
         QTest::newRow("quoted line break keeps later line numbers")
             << "csv" << QStringList{"a.csv"} << QByteArrayList{"a,b\n\"x\r\ny\",2\r\nonly\r\n"} << QStringList()
-            << QStringList{"x\ny|2"} << "a.csv: columns=1; @ a.csv:4";
+            << QStringList{"x\ny|2"} << "a.csv: columns=1; @ a.csv:4" << QString();
         QTest::newRow("CSV text not UTF-8")
             << "csv" << QStringList{"a.csv", "b.csv"} << QByteArrayList{"a,b\n1,2\n\xff,3\n4,5\n", "a,b\n\xc3,1\n"}
-            << QStringList() << QStringList{"1|2", "4|5"} << "a.csv: utf8=1; b.csv: utf8=1; @ a.csv:3 b.csv:2";
+            << QStringList() << QStringList{"1|2", "4|5"} << "a.csv: utf8=1; b.csv: utf8=1; @ a.csv:3 b.csv:2" << QString();
         QTest::newRow("cut-off last JSON line")
             << "json" << QStringList{"a.jsonl"} << QByteArrayList{"{\"a\": 1}\n\n  \n{\"a\": 2}\n{\"a\": "}
-            << QStringList{"a"} << QStringList{"1", "2"} << "a.jsonl: unreadable=1; @ a.jsonl:5";
+            << QStringList{"a"} << QStringList{"1", "2"} << "a.jsonl: unreadable=1; @ a.jsonl:5" << QString();
         QTest::newRow("JSON line not UTF-8")
             << "json" << QStringList{"a.jsonl"} << QByteArrayList{"{\"a\": \"\xff\"}\r\n{\"a\": 2}\r\n"}
-            << QStringList{"a"} << QStringList{"2"} << "a.jsonl: utf8=1; @ a.jsonl:1";
+            << QStringList{"a"} << QStringList{"2"} << "a.jsonl: utf8=1; @ a.jsonl:1" << QString();
+        QTest::newRow("overlapping JSON files keep each id's first record")
+            << "json" << QStringList{"a.jsonl", "b.jsonl"}
+            << QByteArrayList{"{\"id_str\": \"1\", \"t\": \"a1\"}\n{\"id_str\": \"2\", \"t\": \"a2\"}\n"
+                              "{\"id_str\": \"1\", \"t\": \"a1 again\"}\n",
+                              "{\"id_str\": \"2\", \"t\": \"b2\"}\n{\"id_str\": \"3\", \"t\": \"b3\"}\n{\"t\": \"no id\"}\n"
+                              "{\"t\": \"no id either\"}\n{\"id_str\": \"\", \"t\": \"empty\"}\n{\"id_str\": \"\", \"t\": \"empty too\"}\n"
+                              "{\"id_str\": \"1\", \"t\": \"b1\"}\n"}
+            << QStringList{"id_str", "t"}
+            << QStringList{"1|a1", "2|a2", "3|b3", "NULL|no id", "NULL|no id either", "|empty", "|empty too"}
+            << "a.jsonl: duplicates=1; b.jsonl: duplicates=2; @ a.jsonl:3 b.jsonl:1 b.jsonl:7" << "id_str";
+        QTest::newRow("CSV files bound by name leave out repeated ids")
+            << "csv" << QStringList{"1.csv", "2.csv"} << QByteArrayList{"id,t\n1,x\n2,y\n", "t,id\nz,2\nw,4\n"}
+            << QStringList() << QStringList{"1|x", "2|y", "4|w"} << "2.csv: duplicates=1; @ 2.csv:2" << "id";
+        QTest::newRow("duplicates beside unreadable lines")
+            << "json" << QStringList{"a.jsonl"} << QByteArrayList{"{\"id\": 5}\n{\"id\": \n{\"id\": 5}\n{\"id\": 6}\n"}
+            << QStringList{"id"} << QStringList{"5", "6"} << "a.jsonl: unreadable=1 duplicates=1; @ a.jsonl:2 a.jsonl:3"
+            << "id";
     }
 
     void loadsReportWhatTheyLeaveOut()
@@ -211,13 +231,14 @@ private slots:
         QFETCH(QStringList, headers);
         QFETCH(QStringList, rows);
         QFETCH(QString, leftOut);
+        QFETCH(QString, once);
         QStringList files;
         for (int i = 0; i < names.size(); ++i)
             files << m_work->writeFile(names.at(i), contents.at(i));
         if (headers.isEmpty())
             headers = HeaderNames::csvHeaders(files).names;
         QSignalSpy reports(m_db, &DBHelper::signalLoadReport);
-        QCOMPARE(load(files, headers, format), qint64(rows.size()));
+        QCOMPARE(load(files, headers, format, nullptr, once), qint64(rows.size()));
         QCOMPARE(storedRows(), rows);
         QCOMPARE(reports.size(), 1);
         const LoadReport report = reports.first().first().value<LoadReport>();

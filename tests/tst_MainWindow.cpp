@@ -150,7 +150,7 @@ private slots:
                               "actionImport_Database=Import Database...", "-", "actionExport_Database=Export Database...", "-",
                               "actionSave_Filter_Chain=Save filter chain...",
                               "actionLoad_Filter_Chain=Load filter chain...", "-",
-                              "actionExport_data=Export Raw Filtered Data...",
+                              "actionPseudonymise=Pseudonymise...", "actionExport_data=Export Raw Filtered Data...",
                               "actionExport_TimeSeries=Export TimeSeries Data...",
                               "actionExport_Geo=Export Geopositional (Map) Data...",
                               "actionExport_Graph=Export Graph (Network) Data...",

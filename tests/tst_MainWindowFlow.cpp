@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QtTest>
 
 #include <memory>
@@ -378,6 +380,35 @@ private slots:
                                 "a.csv: 1 not valid UTF-8, 1 with a wrong number of columns\n"
                                 "First at: a.csv line 3, a.csv line 5"));
         QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("2 rows loaded, 2 left out"));
+    }
+
+    // With the option on, a record whose field repeats an earlier one's value is left out and counted
+    // by file; a field the load lacks stops the load before anything is read.
+    void duplicatesAreLeftOutByTheChosenField()
+    {
+        auto *skip = child<QCheckBox>("checkBoxSkipRepeated");
+        auto *field = child<QComboBox>("comboBoxSkipRepeated");
+        skip->setChecked(true);
+        field->setCurrentText(QStringLiteral("id"));
+        const QString a = write("a.csv", "id,name\n1,first\n2,b\n");
+        const QString b = write("b.csv", "id,name\n1,again\n3,c\n");
+        open({a, b});
+        QCOMPARE(label("labelHits"), QStringLiteral("3"));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().second, QStringLiteral("1 record was left out of the load.\n"
+                                                           "b.csv: 1 duplicate\n"
+                                                           "First at: b.csv line 2"));
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("3 rows loaded, 1 left out"));
+
+        m_messages.clear();
+        field->setCurrentText(QStringLiteral("id_str"));
+        open({write("c.csv", "id,name\n1,x\n")});
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.first().second.startsWith(QStringLiteral("Duplicates cannot be left out by \"id_str\"")));
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("No data loaded"));
+        // The choice is remembered for the run: a later window starts from it, so it is put back.
+        skip->setChecked(false);
+        field->setCurrentText(QStringLiteral("id_str"));
     }
 
     // Close asks before it discards panels that hold searches; an untouched chain goes without a word.

@@ -40,6 +40,7 @@
 #include "FilterToolBox.h"
 #include "GetBaseNames.h"
 #include "Global.h"
+#include "PseudonymiseDialog.h"
 #include "HeaderNames.h"
 #include "ImportTwitterCollector.h"
 #include "JSONImporter.h"
@@ -141,6 +142,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->listWidgetTarCorpus, &WidgetListWidgetDragDrop::signalWarning, this, &MainWindow::warning);
     ui->pushButtonAddSubFilter->setEnabled(false);
     setupButtons();
+    setupLoadOptions();
     setupFilterChain();
     setupJobs();
     while (ui->toolBox->count() > 0)
@@ -183,6 +185,7 @@ void MainWindow::setupActions()
     connect(ui->actionExport_Database, &QAction::triggered, this, &MainWindow::exportDatabase);
     connect(ui->actionSave_Filter_Chain, &QAction::triggered, this, &MainWindow::saveFilterChain);
     connect(ui->actionLoad_Filter_Chain, &QAction::triggered, this, &MainWindow::loadFilterChain);
+    connect(ui->actionPseudonymise, &QAction::triggered, this, &MainWindow::pseudonymiseSettings);
     connect(ui->actionExport_data, &QAction::triggered, this, &MainWindow::exportData);
     connect(ui->actionExport_TimeSeries, &QAction::triggered, this, &MainWindow::exportTimeSeries);
     connect(ui->actionExport_Graph, &QAction::triggered, this, &MainWindow::exportGraph);
@@ -193,6 +196,16 @@ void MainWindow::setupActions()
     connect(ui->actionHelp_ViewLicense, &QAction::triggered, this, &MainWindow::helpLicense);
     connect(ui->actionHelp_ViewVersionHistory, &QAction::triggered, this, &MainWindow::helpVersionHistory);
     connect(ui->actionHelp_About, &QAction::triggered, this, &MainWindow::helpAbout);
+}
+
+void MainWindow::pseudonymiseSettings()
+{
+    PseudonymiseDialog dialog(m_dBHelper, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        const PseudonymSettings chosen = dialog.settings();
+        ui->statusBar->showMessage(chosen.isActive() ? QStringLiteral("Exports pseudonymise names")
+                                                     : QStringLiteral("Exports write names as stored"));
+    }
 }
 
 void MainWindow::setupStatusLabel()
@@ -239,6 +252,7 @@ void MainWindow::setupReflowingRows()
     FlowLayout::flowRow(ui->horizontalLayout_4, {4, 3, 3});    // Row: n of N | Show n Rows | First, Previous, Next
     FlowLayout::flowRow(ui->horizontalLayout_5, {7});          // Filtered Table n / N ( p %)
     FlowLayout::flowRow(ui->horizontalLayout_6, {4, 4, 3, 1}); // Hit: n of N | Remove ... | Show n Rows | Randomize | paging
+    FlowLayout::flowRow(ui->horizontalLayoutSkipRepeated, {1, 2}); // Leave out records whose | FIELD was already loaded
 }
 
 void MainWindow::setupSplitters()
@@ -262,6 +276,20 @@ void MainWindow::setupButtons()
     connect(ui->pushButtonHitsNext, &QPushButton::clicked, this, [this] { showInputTableView(QStringLiteral("next")); });
     connect(ui->spinBoxHitsShow, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this] { showInputTableView(QStringLiteral("first")); });
+}
+
+void MainWindow::setupLoadOptions()
+{
+    ui->checkBoxSkipRepeated->setChecked(Global::Load::checkBoxSkipRepeated);
+    ui->comboBoxSkipRepeated->setCurrentText(Global::Load::skipRepeatedField);
+    connect(ui->checkBoxSkipRepeated, &QCheckBox::toggled, this, [](bool on) { Global::Load::checkBoxSkipRepeated = on; });
+    connect(ui->comboBoxSkipRepeated, &QComboBox::currentTextChanged, this,
+            [](const QString &field) { Global::Load::skipRepeatedField = field.trimmed(); });
+}
+
+QString MainWindow::onceField() const
+{
+    return ui->checkBoxSkipRepeated->isChecked() ? ui->comboBoxSkipRepeated->currentText().trimmed() : QString();
 }
 
 void MainWindow::resizeAndCentre()
@@ -461,9 +489,20 @@ void MainWindow::insertCSVExcelData(const QString &format, const QStringList &ch
 void MainWindow::startLoad(const QStringList &headers, const QString &format, const QStringList &files,
                            const LoadReport &leftOut)
 {
+    // Duplicates are left out by a field of this load: a field it does not hold would leave
+    // every duplicate in without a word.
+    const QString once = onceField();
+    if (ui->checkBoxSkipRepeated->isChecked() && WorkThreadLoadData::columnOfField(headers, once).isEmpty()) {
+        reportFilesLeftOut(leftOut);
+        loadNotStarted(QStringLiteral("Duplicates cannot be left out by \"%1\": the load has no such field. Choose one of "
+                                      "its fields, or untick \"Leave out records whose ... was already loaded\".")
+                           .arg(once));
+        return;
+    }
     stopLoad();
     m_workThreadLoadData = std::make_unique<WorkThreadLoadData>(m_dBHelper, files, headers, format);
     m_workThreadLoadData->setFilesLeftOut(leftOut);
+    m_workThreadLoadData->setOnceField(once);
     // Every report of this load goes through its thread object: when the object goes (a reset, the
     // next load), its reports still queued go with it. Connected before the load starts: a short
     // load may end before its started signal is handled, and its total must not be lost.

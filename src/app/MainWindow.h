@@ -153,6 +153,12 @@ private:
     void setupReflowingRows();
     void setupSplitters();
     void setupButtons();
+    /// The load's own options ("Leave out records whose FIELD was already loaded"), remembered for the run.
+    void setupLoadOptions();
+    /// The Pseudonymise menu entry: the dialog of the exports' pseudonym settings.
+    void pseudonymiseSettings();
+    /// The field whose repeated values a load leaves out; empty when the option is off.
+    QString onceField() const;
     void setupFilterChain();
     void setupJobs();
     /// Enables or disables the controls that change what a job reads (file list, panels, Apply, cleaning).

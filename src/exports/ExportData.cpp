@@ -8,6 +8,7 @@
 #include "database/DBHelper.h"
 #include "database/JobRunner.h"
 #include "exports/DataExporter.h"
+#include "PseudonymiseDialog.h"
 #include "FileIOGUI.h"
 #include "Global.h"
 #include "WidgetPairList.h"
@@ -95,9 +96,13 @@ void ExportData::outputExportValues(const QString &ext)
     const DataExporter::Format format = DataExporter::formatFor(ext);
     const DataExporter::ListText listText = ui->checkBoxKeepListText->isChecked() ? DataExporter::ListText::AsStored
                                                                                   : DataExporter::ListText::Readable;
+    const std::optional<bool> pseudonymise = PseudonymiseDialog::prepareExport(this, *m_dBHelper);
+    if (!pseudonymise)
+        return;
     if (!m_jobs) {
         DataExporter exporter(m_dBHelper->database(), table);
         exporter.setListText(listText);
+        exporter.setPseudonymise(*pseudonymise);
         showResult(exporter.exportFile(columns, path, format));
         return;
     }
@@ -106,10 +111,11 @@ void ExportData::outputExportValues(const QString &ext)
     QPointer<ExportData> dialog(this);
     const bool started = m_jobs->start(
         QStringLiteral("Exporting data..."),
-        [columns, path, table, format, listText, rows, result](JobContext &context) {
+        [columns, path, table, format, listText, pseudonymise, rows, result](JobContext &context) {
             context.setTotal(rows);
             DataExporter exporter(QSqlDatabase::database(context.connection(), false), table);
             exporter.setListText(listText);
+            exporter.setPseudonymise(*pseudonymise);
             exporter.setStopFlag(context.stopFlag());
             exporter.setRowCounter(&context.doneCounter());
             *result = exporter.exportFile(columns, path, format);

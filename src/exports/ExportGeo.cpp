@@ -16,6 +16,7 @@
 #include "database/DBHelper.h"
 #include "exports/DataExporter.h"
 #include "exports/GeoExporter.h"
+#include "PseudonymiseDialog.h"
 #include "exports/GeoMarkerScript.h"
 #include "database/groups/GeoPointRows.h"
 
@@ -66,6 +67,9 @@ ExportGeo::ExportGeo(DBHelper *dbHelper, QToolBox *toolBox, const QString &expor
     for (QComboBox *selector : {ui->comboBoxLat, ui->comboBoxLon})
         connect(selector, qOverload<int>(&QComboBox::currentIndexChanged), this, &ExportGeo::proposePointOrder);
     connect(ui->radioButtonShowLabels, &QRadioButton::toggled, this, &ExportGeo::update_settings);
+    ui->checkBoxKeepListText->setChecked(Global::ExportGeo::checkBoxKeepListText);
+    connect(ui->checkBoxKeepListText, &QCheckBox::toggled, this,
+            [](bool keep) { Global::ExportGeo::checkBoxKeepListText = keep; });
     connect(ui->pushButtonClearFilters, &QPushButton::clicked, ui->widgetPairListFilters, &WidgetPairList::clearOut);
     connect(ui->pushButtonPreview, &QPushButton::clicked, this, &ExportGeo::previewGeo);
     connect(ui->buttonBox->button(QDialogButtonBox::Save), &QPushButton::clicked, this, &ExportGeo::generateSaveData);
@@ -200,12 +204,17 @@ void ExportGeo::loadFinished(bool ok)
     const WaitCursor wait;
     const GeoPointColumns columns = chosenColumns();
     const bool show = Global::ExportGeo::radioButtonShowLabels;
+    // The page's labels go into a saved image: they are pseudonymised as the exports are.
+    const Pseudonymiser pseudonyms = labelPseudonyms();
+    const Pseudonymiser::Role labelRole = pseudonyms.roleOf(columns.label);
     GeoMarkerScript script([window](const QString &run) { window->runScript(run); });
     GeoPoint point;
     for (const QString &filter : std::as_const(m_previewFilters)) {
         GeoPointRows rows(*m_dBHelper, m_choices.groupOutputs(filter), columns);
-        while (rows.next(point))
+        while (rows.next(point)) {
+            pseudonyms.rewriteCell(point.label, labelRole);
             script.addMarker(point, show);
+        }
         script.fitBounds();
     }
     script.flush();
@@ -244,15 +253,33 @@ void ExportGeo::generateSaveData()
     accept();
 }
 
+Pseudonymiser ExportGeo::labelPseudonyms()
+{
+    const std::optional<bool> on = PseudonymiseDialog::prepareExport(this, *m_dBHelper);
+    return on && *on ? Pseudonymiser::fromDatabase(m_dBHelper->database()) : Pseudonymiser();
+}
+
 void ExportGeo::outputExportValues(const QString &ext)
 {
     ExportResult result;
     qint64 rowCount = 0;
     qint64 withoutPoint = 0;
+    const std::optional<bool> pseudonymise = PseudonymiseDialog::prepareExport(this, *m_dBHelper);
+    if (!pseudonymise)
+        return;
     {
         const WaitCursor wait;
         const GeoPointColumns columns = chosenColumns();
         GeoExporter exporter(m_savePath, ext);
+        exporter.setListText(ui->checkBoxKeepListText->isChecked() ? GeoExporter::ListText::AsStored
+                                                                    : GeoExporter::ListText::Readable);
+        const Pseudonymiser pseudonyms =
+            *pseudonymise ? Pseudonymiser::fromDatabase(m_dBHelper->database()) : Pseudonymiser();
+        if (*pseudonymise && !pseudonyms.isActive()) {
+            warn(this, QStringLiteral("The names could not be pseudonymised: no file was written."));
+            return;
+        }
+        exporter.setPseudonyms(&pseudonyms, pseudonyms.roleOf(columns.label));
         bool writing = exporter.open();
         GeoPoint point;
         for (const QString &filter : ui->widgetPairListFilters->getOutValues()) {
@@ -279,6 +306,8 @@ void ExportGeo::outputExportValues(const QString &ext)
     if (withoutPoint > 0)
         message += QStringLiteral(" (%1)").arg(pointCountText(withoutPoint, rowCount));
     m_filterReport->exportWritten(m_savePath, this);
+    if (result.pseudonymised)
+        message += ExportResult::pseudonymisedNote();
     emit signalSaved(message);
 }
 

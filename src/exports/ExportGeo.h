@@ -4,6 +4,7 @@
 #include "FilterChoices.h"
 #include "SaveFileChooser.h"
 #include "database/groups/GeoPoint.h"
+#include "exports/Pseudonymiser.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -76,6 +77,8 @@ private:
     static QString chosenColumn(const QComboBox *selector);
     void warn(QWidget *parent, const QString &text);
     void showPointCount(qint64 withoutPoint, qint64 rows);
+    /// The pseudonyms of the working database when exports pseudonymise, else one that changes nothing.
+    Pseudonymiser labelPseudonyms();
 
     std::unique_ptr<Ui::ExportGeo> ui;
     DBHelper *m_dBHelper;

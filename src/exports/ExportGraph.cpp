@@ -29,6 +29,10 @@
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
 #include "exports/GraphFileWriter.h"
+#include "exports/ExportResult.h"
+#include "exports/GraphPseudonyms.h"
+#include "exports/Pseudonymiser.h"
+#include "PseudonymiseDialog.h"
 #include "exports/GraphPresets.h"
 #include "exports/NetworkLayout.h"
 #include "exports/NetworkPreview.h"
@@ -465,6 +469,10 @@ void ExportGraph::generateSaveData()
     if (path.isEmpty())
         return;
     m_exportFolder = QFileInfo(path).absolutePath();
+    const std::optional<bool> pseudonymise = PseudonymiseDialog::prepareExport(this, *m_dBHelper);
+    if (!pseudonymise)
+        return;
+    m_pseudonymise = *pseudonymise;
     QString error;
     bool written = false;
     QString message;
@@ -497,12 +505,23 @@ QString ExportGraph::savedMessage(const NetworkGraph &graph, const QString &path
         message += QStringLiteral("; %1 rows left out without a source or target").arg(graph.edgeRowsLeftOut());
     if (graph.undatedEdgeRows() > 0)
         message += QStringLiteral("; %1 rows without a readable time").arg(graph.undatedEdgeRows());
+    if (m_pseudonymise)
+        message += ExportResult::pseudonymisedNote();
     return message;
 }
 
 bool ExportGraph::outputExportValues(const NetworkGraph &graph, const QString &path, QString *error)
 {
-    return GraphFileWriter::write(graph, path, error);
+    if (!m_pseudonymise)
+        return GraphFileWriter::write(graph, path, error);
+    // The graph the window keeps stays as it is; the file gets a copy with pseudonyms.
+    const Pseudonymiser pseudonyms = Pseudonymiser::fromDatabase(m_dBHelper->database());
+    NetworkGraph written = graph;
+    if (!pseudonyms.isActive() || !GraphPseudonyms::apply(*m_dBHelper, m_dBHelper->graphTables(), pseudonyms, written)) {
+        *error = QStringLiteral("the names could not be pseudonymised");
+        return false;
+    }
+    return GraphFileWriter::write(written, path, error);
 }
 
 void ExportGraph::warn(const QString &text)

@@ -110,6 +110,8 @@ private:
     struct PendingPreview;
     std::shared_ptr<PendingPreview> m_pending;
     QPointer<QProgressDialog> m_previewProgress;
+    /// The file being saved gets pseudonyms (the working database's settings, read at Save).
+    bool m_pseudonymise = false;
     /// The preset that filled each relationship row (empty name: none).
     std::array<GraphRelationship, 3> m_rowPresets;
     FilterReportOption *m_filterReport = nullptr;

@@ -4,6 +4,8 @@
 #include "ui_ExportTimeSeries.h"
 
 #include "FilterReportOption.h"
+#include "PseudonymiseDialog.h"
+#include "exports/Pseudonymiser.h"
 
 #include "Global.h"
 #include "PlotWindow.h"
@@ -246,7 +248,18 @@ bool ExportTimeSeries::outputExportValues(const QString &ext)
 {
     if (!m_series)
         return false;
-    const ExportResult result = TimeSeriesWriter::write(*m_series, m_savePath, QStringList{m_dateTimeColumn} + m_filters, ext);
+    // A legend is a filter's name, which may name an account as "@name".
+    const std::optional<bool> pseudonymise = PseudonymiseDialog::prepareExport(this, *m_dBHelper);
+    if (!pseudonymise)
+        return false;
+    QStringList legends = m_filters;
+    if (*pseudonymise) {
+        const Pseudonymiser pseudonyms = Pseudonymiser::fromDatabase(m_dBHelper->database());
+        for (QString &legend : legends)
+            legend = pseudonyms.rewriteText(legend);
+    }
+    ExportResult result = TimeSeriesWriter::write(*m_series, m_savePath, QStringList{m_dateTimeColumn} + legends, ext);
+    result.pseudonymised = result.ok && *pseudonymise;
     if (!result.ok) {
         warn(result.message);
         return false;

@@ -14,6 +14,17 @@ struct General {
     static QStringList TARGET_CORPUS_PATHS;
 };
 
+struct Load {
+    static bool checkBoxSkipRepeated;
+    static QString skipRepeatedField;
+};
+
+struct Pseudonymise {
+    static bool enabled;
+    static QStringList accountColumns;
+    static QStringList textColumns;
+};
+
 struct ExportData {
     static bool checkBoxKeepListText;
 };
@@ -28,6 +39,7 @@ struct ExportGraph {
 
 struct ExportGeo {
     static QList<int> currentIndexes;
+    static bool checkBoxKeepListText;
     static bool radioButtonShowLabels;
     static bool radioButtonHideLabels;
 };

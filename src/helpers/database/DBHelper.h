@@ -198,6 +198,7 @@ public:
         QString connection;          ///< the load thread's own connection
         const std::atomic<bool> *stop = nullptr; ///< ends the load early, keeping the rows written
         LoadReport report;           ///< may name files left out beforehand; filled: what the load stored and left out
+        QString onceColumn;          ///< a column whose value a record may not repeat (the first one stays); empty: none
     };
     /// Fills `input` by the loader of `load.format`, then sends its report and row total.
     void populate(Load &load);

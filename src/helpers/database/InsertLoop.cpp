@@ -129,15 +129,21 @@ qint64 InsertLoop::runWith(const Rules &rules, const ReaderFactory &makeReader)
     QStringList marks;
     for (int i = 0; i < load.columns.size(); ++i)
         marks << QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(SqlConnection::quote(m_table), SqlConnection::quoteList(load.columns),
-                                    marks.join(QLatin1String(", ")));
+    // With a column whose values may not repeat, a unique index refuses a repeated value and the
+    // insert ignores it: the first record stays, and a row that stored nothing counts as a duplicate.
+    // The index stays with the table (dropping it would read every page of it again).
+    const bool once = !load.onceColumn.isEmpty();
+    const QString insert = QStringLiteral("INSERT%1 INTO %2 (%3) VALUES (%4)")
+                               .arg(once ? QStringLiteral(" OR IGNORE") : QString(), SqlConnection::quote(m_table),
+                                    SqlConnection::quoteList(load.columns), marks.join(QLatin1String(", ")));
     sqlite3 *db = SqlConnection::handle(QSqlDatabase::database(load.connection.isEmpty()
                                                                    ? QLatin1String(QSqlDatabase::defaultConnection)
                                                                    : load.connection, false));
     RecordInserter inserter(db, insert, static_cast<int>(load.columns.size()));
     State state{load, inserter, tracker, WriteGate::Batches(m_gate, load.stop), WalCheckpointer(db)};
     state.transactionSize = qMax(1, Global::General::TRANSACTION_MAX_SIZE);
+    if (once && !createOnceIndex(state))
+        return 0;
     for (qsizetype i = 0; i < load.files.size(); ++i) {
         const QString &file = load.files.at(i);
         if (state.stopped()) {
@@ -167,6 +173,35 @@ qint64 InsertLoop::runWith(const Rules &rules, const ReaderFactory &makeReader)
     state.batches.release();
     load.report.setStoredRows(state.total);
     return state.total;
+}
+
+namespace {
+
+QString onceIndexName(const QString &table)
+{
+    return table + QStringLiteral("_once");
+}
+
+} // namespace
+
+bool InsertLoop::createOnceIndex(State &state)
+{
+    const QString column = SqlConnection::quote(m_load.onceColumn);
+    // Records without a value (no such field, or an empty cell) are never duplicates of each other.
+    const QString create = QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3) WHERE %3 IS NOT NULL AND %3 <> ''")
+                               .arg(SqlConnection::quote(onceIndexName(m_table)), SqlConnection::quote(m_table), column);
+    if (!state.begin())
+        return false;
+    const bool made = state.inserter.execute(create.toUtf8().constData());
+    if (!made) {
+        const QString why = state.inserter.errorString();
+        state.commit();
+        fileFailed(m_load.files.value(0), QStringLiteral("duplicates could not be checked: %1").arg(why));
+        return false;
+    }
+    // The insert was prepared before the index existed; prepared again, it sees it.
+    state.inserter.prepare();
+    return true;
 }
 
 bool InsertLoop::insertFile(const QString &file, RowReader &reader, const Rules &rules, State &state)
@@ -206,15 +241,21 @@ bool InsertLoop::insertFile(const QString &file, RowReader &reader, const Rules 
             report.leftOut(file, LoadReport::Kind::Rejected, position());
             continue;
         }
-        m_stored.store(++state.total, std::memory_order_relaxed);
+        // A duplicate stores nothing but still counts as work of the transaction, so that a long run
+        // of them gives the gate back and sees Stop like stored rows do.
+        const bool stored = state.inserter.lastStored();
+        if (stored)
+            m_stored.store(++state.total, std::memory_order_relaxed);
+        else
+            report.leftOut(file, LoadReport::Kind::Duplicate, position());
         if (++state.inTransaction >= state.transactionSize || ((state.inTransaction & 63) == 0 && state.batches.due()))
             state.commit();
-        if (state.total > state.tracker.currentStep) {
+        if (stored && state.total > state.tracker.currentStep) {
             state.tracker.update();
             if (m_progress)
                 m_progress(state.tracker.getProgress());
         }
-        if ((state.total & 1023) == 0 && state.stopped())
+        if ((attempt & 1023) == 0 && state.stopped())
             return false;
     }
 }

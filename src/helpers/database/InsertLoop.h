@@ -44,6 +44,8 @@ private:
     /// Reads one file's records into the insert; false when the load was asked to stop.
     bool insertFile(const QString &file, RowReader &reader, const Rules &rules, State &state);
     void fileFailed(const QString &file, const QString &reason);
+    /// The unique index that leaves out repeated values of the load's chosen column; false when refused.
+    bool createOnceIndex(State &state);
 
     DBHelper::Load &m_load;
     WriteGate &m_gate;

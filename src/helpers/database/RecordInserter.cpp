@@ -63,6 +63,7 @@ bool RecordInserter::bind(int index, const CellValue &cell)
 
 bool RecordInserter::insert(const CellRow &row)
 {
+    m_lastStored = false;
     if (!m_statement)
         return false;
     if (static_cast<int>(row.size()) != m_columns) {
@@ -85,5 +86,6 @@ bool RecordInserter::insert(const CellRow &row)
         m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
         return false;
     }
+    m_lastStored = sqlite3_changes(m_db) > 0;
     return true;
 }

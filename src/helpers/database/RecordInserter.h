@@ -23,6 +23,9 @@ public:
     bool isValid() const { return m_statement != nullptr; }
     /// Binds one row and executes the insert; false with errorString() set when the database refuses it.
     bool insert(const CellRow &row);
+    /// Whether the last successful insert stored its row: an "INSERT OR IGNORE" that met a unique
+    /// value it may not repeat succeeds without storing anything.
+    bool lastStored() const { return m_lastStored; }
     /// Runs "begin" or "commit".
     bool execute(const char *statement);
     /// Prepares the insert again (after a commit, as the loaders do).
@@ -36,5 +39,6 @@ private:
     sqlite3_stmt *m_statement = nullptr;
     QByteArray m_sql;
     int m_columns = 0;
+    bool m_lastStored = false;
     QString m_error;
 };

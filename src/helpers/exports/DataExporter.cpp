@@ -6,6 +6,7 @@
 #include "ListCellDecoder.h"
 #include "NumberText.h"
 #include "PlatformLineEnd.h"
+#include "exports/Pseudonymiser.h"
 #include "database/SqlConnection.h"
 #include "database/SqliteRowCursor.h"
 
@@ -100,6 +101,12 @@ bool DataExporter::nextRow(SqliteRowCursor &cursor, CellRow &row) const
 {
     if (!cursor.next(row))
         return false;
+    if (m_pseudonyms) {
+        for (size_t i = 0; i < row.size() && i < m_roles.size(); ++i) {
+            if (m_roles[i] != int(Pseudonymiser::Role::None))
+                m_pseudonyms->rewriteCell(row[i], Pseudonymiser::Role(m_roles[i]));
+        }
+    }
     if (m_listText == ListText::AsStored)
         return true;
     for (CellValue &cell : row) {
@@ -145,6 +152,33 @@ DataExporter::Result DataExporter::exportFile(const QStringList &columns, const 
 
 DataExporter::Result DataExporter::exportFile(const QStringList &columns, const QString &path, Format format) const
 {
+    Result result = exportWithPseudonyms(columns, path, format);
+    result.pseudonymised = result.ok && m_pseudonyms != nullptr;
+    m_pseudonyms.reset();
+    return result;
+}
+
+void DataExporter::usePseudonyms(Pseudonymiser &&pseudonyms)
+{
+    m_givenPseudonyms = std::make_shared<Pseudonymiser>(std::move(pseudonyms));
+    m_pseudonymise = true;
+}
+
+DataExporter::Result DataExporter::exportWithPseudonyms(const QStringList &columns, const QString &path, Format format) const
+{
+    m_pseudonyms.reset();
+    m_roles.clear();
+    if (m_pseudonymise) {
+        std::shared_ptr<Pseudonymiser> pseudonyms =
+            m_givenPseudonyms ? m_givenPseudonyms : std::make_shared<Pseudonymiser>(Pseudonymiser::fromDatabase(m_db));
+        // Names must never go out in the clear because the key could not be read.
+        if (!pseudonyms->isActive())
+            return Result::failure(QStringLiteral("The names could not be pseudonymised: no file was written."),
+                                   QStringLiteral("the pseudonym settings or key of the working database could not be read"));
+        for (const QString &column : columns)
+            m_roles.push_back(int(pseudonyms->roleOf(column)));
+        m_pseudonyms = std::move(pseudonyms);
+    }
     switch (format) {
     case Format::Tsv: return writeTable(columns, path, TableFileWriter::Format::Tsv);
     case Format::Csv: return writeTable(columns, path, TableFileWriter::Format::Csv);

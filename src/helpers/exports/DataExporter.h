@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class ListCellDecoder;
+class Pseudonymiser;
 class SqliteRowCursor;
 
 /// Writes chosen columns of a table of the working database into one data file, in the format
@@ -46,6 +48,12 @@ public:
     void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
     /// Counts the rows written into `rows` as the export goes, for another thread's progress.
     void setRowCounter(std::atomic<qint64> *rows) { m_rowCounter = rows; }
+    /// Replaces account names as the working database's pseudonym settings say (read when the
+    /// export starts, with the database's key). An export asked to pseudonymise that cannot read
+    /// them writes no file.
+    void setPseudonymise(bool on) { m_pseudonymise = on; }
+    /// Pseudonymises with `pseudonyms` rather than the working database's own settings and key.
+    void usePseudonyms(Pseudonymiser &&pseudonyms);
 
     /// Writes `columns`, in this order, to `path` in the format of the path's extension.
     Result exportFile(const QStringList &columns, const QString &path) const;
@@ -53,6 +61,7 @@ public:
     Result exportFile(const QStringList &columns, const QString &path, Format format) const;
 
 private:
+    Result exportWithPseudonyms(const QStringList &columns, const QString &path, Format format) const;
     QString selectStatement(const QStringList &columns) const;
     std::unique_ptr<SqliteRowCursor> readRows(const QStringList &columns) const;
     /// The next row of `cursor`, its list cells as setListText says.
@@ -66,6 +75,10 @@ private:
     QSqlDatabase m_db;
     QString m_table;
     ListText m_listText = ListText::Readable;
+    bool m_pseudonymise = false;
+    mutable std::shared_ptr<Pseudonymiser> m_pseudonyms;
+    std::shared_ptr<Pseudonymiser> m_givenPseudonyms;
+    mutable std::vector<int> m_roles; ///< Pseudonymiser::Role of each exported column
     mutable std::unique_ptr<ListCellDecoder> m_listDecoder;
     mutable CellRow m_listItems;
     const std::atomic<bool> *m_stop = nullptr;

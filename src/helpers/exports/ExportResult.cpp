@@ -63,7 +63,12 @@ ExportResult ExportResult::cancelledExport()
 
 QString ExportResult::savedText(const QString &path) const
 {
-    return savedText(rowsWritten, path);
+    return savedText(rowsWritten, path) + (pseudonymised ? pseudonymisedNote() : QString());
+}
+
+QString ExportResult::pseudonymisedNote()
+{
+    return QStringLiteral("; names pseudonymised");
 }
 
 QString ExportResult::savedText(qint64 rows, const QString &path)

@@ -13,13 +13,17 @@ struct ExportResult {
     qint64 refusedRows = 0;  ///< data rows a workbook could not hold, left out
     qint64 refusedCells = 0; ///< single cells a workbook could not hold, left out
     bool cancelled = false;  ///< the export was cancelled: no file was written
+    bool pseudonymised = false; ///< account names in the file are pseudonyms
 
     /// One sentence saying how many rows and cells were left out; empty when none was.
     QString refusalText() const;
-    /// The confirmation of a written file: "Saved 39 rows to filtered.csv".
+    /// The confirmation of a written file: "Saved 39 rows to filtered.csv", and "; names
+    /// pseudonymised" when they were.
     QString savedText(const QString &path) const;
     /// The same for `rows` rows.
     static QString savedText(qint64 rows, const QString &path);
+    /// What every pseudonymised export's status line ends with: "; names pseudonymised".
+    static QString pseudonymisedNote();
 
     /// Prints each message about a cell that a workbook refused, and counts the cells.
     void refuseCells(const QStringList &messages);

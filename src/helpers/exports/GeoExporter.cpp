@@ -2,6 +2,8 @@
 #include "exports/GeoExporter.h"
 
 #include "Console.h"
+#include "JsonTextWriter.h"
+#include "ListCellDecoder.h"
 #include "NumberText.h"
 #include "exports/GeoJsonWriter.h"
 #include "exports/TableFileWriter.h"
@@ -23,19 +25,55 @@ bool GeoExporter::open()
     return m_table->open({QStringLiteral("filter"), QStringLiteral("lat"), QStringLiteral("lon"), QStringLiteral("label")});
 }
 
+void GeoExporter::setPseudonyms(const Pseudonymiser *pseudonyms, Pseudonymiser::Role labelRole)
+{
+    m_pseudonyms = pseudonyms && pseudonyms->isActive() ? pseudonyms : nullptr;
+    m_labelRole = labelRole;
+}
+
+void GeoExporter::makeReadable(CellValue &cell)
+{
+    // Only a text that is a JSON array as a whole is a list: other text keeps its backslashes.
+    if (cell.kind != CellValue::Kind::Text || !ListCellDecoder::mayBeList(cell.text)
+        || cell.text.find("\\u") == std::string::npos)
+        return;
+    if (!m_listDecoder)
+        m_listDecoder = std::make_unique<ListCellDecoder>();
+    if (m_listDecoder->decode(cell.text, m_listItems))
+        JsonTextWriter::makeEscapesReadable(cell.text);
+}
+
 bool GeoExporter::addPoint(const std::string &filter, const GeoPoint &point)
 {
+    const GeoPoint *written = &point;
+    if (m_pseudonyms && m_labelRole != Pseudonymiser::Role::None) {
+        m_point = point;
+        m_pseudonyms->rewriteCell(m_point.label, m_labelRole);
+        written = &m_point;
+    }
     if (m_geoJson)
-        return m_geoJson->addPoint(filter, point);
-    return m_table->appendRow({CellValue::fromText(filter), CellValue::fromText(cellText(point.lat)),
-                               CellValue::fromText(cellText(point.lon)), CellValue::fromText(cellText(point.label))});
+        return m_geoJson->addPoint(filter, *written);
+    m_row.resize(4);
+    m_row[0] = CellValue::fromText(filter);
+    m_row[1] = CellValue::fromText(cellText(written->lat));
+    m_row[2] = CellValue::fromText(cellText(written->lon));
+    m_row[3] = CellValue::fromText(cellText(written->label));
+    if (m_listText == ListText::Readable) {
+        for (CellValue &cell : m_row)
+            makeReadable(cell);
+    }
+    return m_table->appendRow(m_row);
 }
 
 ExportResult GeoExporter::finish()
 {
-    if (!m_geoJson)
-        return m_table->finish();
+    if (!m_geoJson) {
+        ExportResult result = m_table->finish();
+        result.pseudonymised = result.ok && m_pseudonyms;
+        return result;
+    }
     ExportResult result = m_geoJson->finish();
+    result.pseudonymised = result.ok && m_pseudonyms;
     if (result.ok)
         Console::line(m_geoJson->summary());
     return result;

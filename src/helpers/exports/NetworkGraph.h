@@ -117,6 +117,13 @@ public:
     bool hasSelfLoop() const { return m_selfLoops > 0; }
     /// The index in nodes() of the node `id`, or -1.
     int indexOf(qint64 id) const;
+    /// Calls `rewrite` on every node, to change its label or attributes (ids stay as they are).
+    template <class Rewrite>
+    void rewriteNodes(const Rewrite &rewrite)
+    {
+        for (Node &node : m_nodes)
+            rewrite(node);
+    }
 
 private:
     class Builder;

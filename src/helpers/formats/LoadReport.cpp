@@ -7,7 +7,7 @@
 
 namespace {
 
-QString kindText(LoadReport::Kind kind)
+QString kindText(LoadReport::Kind kind, qint64 count)
 {
     switch (kind) {
     case LoadReport::Kind::Unreadable:
@@ -18,6 +18,8 @@ QString kindText(LoadReport::Kind kind)
         return QStringLiteral("with a wrong number of columns");
     case LoadReport::Kind::Rejected:
         return QStringLiteral("rejected by the database");
+    case LoadReport::Kind::Duplicate:
+        return count == 1 ? QStringLiteral("duplicate") : QStringLiteral("duplicates");
     }
     return QString();
 }
@@ -133,7 +135,7 @@ QString LoadReport::reasonsFor(const QString &file) const
     QStringList parts;
     for (int k = 0; k < KindCount; ++k) {
         if (const qint64 count = leftOutCount(file, Kind(k)); count > 0)
-            parts << QStringLiteral("%1 %2").arg(count).arg(kindText(Kind(k)));
+            parts << QStringLiteral("%1 %2").arg(count).arg(kindText(Kind(k), count));
     }
     for (const auto &failed : m_failedFiles) {
         if (failed.first == file)
@@ -158,6 +160,14 @@ QStringList LoadReport::pathsLeftOut() const
     return paths;
 }
 
+qint64 LoadReport::leftOutCount(Kind kind) const
+{
+    qint64 sum = 0;
+    for (const FileCounts &counts : m_files)
+        sum += counts.counts[size_t(kind)];
+    return sum;
+}
+
 QString LoadReport::warningText() const
 {
     const qint64 total = leftOutCount();
@@ -170,7 +180,7 @@ QString LoadReport::warningText() const
         QStringList parts;
         for (int k = 0; k < KindCount; ++k) {
             if (file.counts[size_t(k)] > 0)
-                parts << QStringLiteral("%1 %2").arg(file.counts[size_t(k)]).arg(kindText(Kind(k)));
+                parts << QStringLiteral("%1 %2").arg(file.counts[size_t(k)]).arg(kindText(Kind(k), file.counts[size_t(k)]));
         }
         lines << QStringLiteral("%1: %2").arg(nameOf(file.file), parts.join(QStringLiteral(", ")));
     }

@@ -19,9 +19,10 @@ public:
         Unreadable,       ///< the reader could not parse the record
         NotUtf8,          ///< the record's text is not valid UTF-8
         WrongColumnCount, ///< the record has another number of cells than its file's header
-        Rejected          ///< the database refused the record
+        Rejected,         ///< the database refused the record
+        Duplicate         ///< the record's chosen column held a value an earlier record had
     };
-    static constexpr int KindCount = 4;
+    static constexpr int KindCount = 5;
     /// How many places the warning names.
     static constexpr int ShownPositions = 5;
 
@@ -70,6 +71,8 @@ public:
     QString reasonsFor(const QString &file) const;
     /// Paths of the files left out whole (could not be read, or empty), in the order noted.
     QStringList pathsLeftOut() const;
+    /// Records left out for `kind`, all files together.
+    qint64 leftOutCount(Kind kind) const;
     const QList<FileCounts> &files() const { return m_files; }
     const QList<Position> &firstPositions() const { return m_positions; }
     /// "file name (reason)" for each file that could not be read.

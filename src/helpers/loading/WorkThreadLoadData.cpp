@@ -36,6 +36,17 @@ void WorkThreadLoadData::stop()
     wait();
 }
 
+QString WorkThreadLoadData::columnOfField(const QStringList &headers, const QString &field)
+{
+    const QString name = field.trimmed();
+    if (name.isEmpty())
+        return QString();
+    const QStringList columns = DBHelper::columnsForHeaders(headers);
+    if (const qsizetype at = headers.indexOf(name); at >= 0)
+        return columns.at(at);
+    return columns.contains(name) ? name : QString();
+}
+
 void WorkThreadLoadData::run()
 {
     if (m_headers.isEmpty())
@@ -49,6 +60,8 @@ void WorkThreadLoadData::run()
     load.connection = connection.name();
     load.stop = &m_stop;
     load.report = m_report;
+    if (!m_onceField.isEmpty())
+        load.onceColumn = columnOfField(m_headers, m_onceField);
     m_dBHelper->createDataTables(load.columns, load.connection);
     m_dBHelper->populate(load);
     m_report = load.report;

@@ -36,6 +36,12 @@ public:
     void requestStop();
     /// Files left out before the load (empty, or unreadable at discovery): the load's report names them.
     void setFilesLeftOut(const LoadReport &before) { m_report = before; }
+    /// Leaves out every record whose field `field` (a header of the load or its column's name) holds
+    /// a value an earlier record of the load had; each is counted as a duplicate in the report.
+    void setOnceField(const QString &field) { m_onceField = field; }
+    /// The column of `headers` that `field` names (the header itself, or its column's name); empty
+    /// when none does.
+    static QString columnOfField(const QStringList &headers, const QString &field);
     /// The load's own report; complete once the thread has finished.
     LoadReport report() const { return isFinished() ? m_report : LoadReport(); }
 
@@ -47,6 +53,7 @@ private:
     QStringList m_files;
     QStringList m_headers;
     QString m_format;
+    QString m_onceField;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_keepOnStop{false};
     LoadReport m_report;

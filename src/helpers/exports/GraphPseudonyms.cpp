@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "exports/GraphPseudonyms.h"
+
+#include <QStringList>
+
+#include <string>
+#include <unordered_set>
+
+#include "Console.h"
+#include "database/DBHelper.h"
+#include "database/SqlConnection.h"
+#include "database/SqliteRowCursor.h"
+#include "database/groups/GraphCellReader.h"
+#include "database/groups/GraphTables.h"
+#include "exports/NetworkGraph.h"
+#include "exports/Pseudonymiser.h"
+
+namespace {
+
+// The texts of every value at the account ends of the edge table.
+bool accountValues(DBHelper &db, const GraphTables &tables, const Pseudonymiser &pseudonyms,
+                   std::unordered_set<std::string> &values)
+{
+    QStringList selects;
+    const QList<GraphRelationship> relationships = tables.relationships();
+    const QString edges = SqlConnection::quote(tables.edgeTable());
+    for (qsizetype i = 0; i < relationships.size(); ++i) {
+        const GraphRelationship &relationship = relationships.at(i);
+        const auto end = [&](const QString &column, const QString &end) {
+            if (pseudonyms.roleOf(column) == Pseudonymiser::Role::Account)
+                selects << QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3 = %4")
+                               .arg(SqlConnection::quote(end), edges, SqlConnection::quote(QStringLiteral("Relationship")))
+                               .arg(i);
+        };
+        end(relationship.source, QStringLiteral("Source"));
+        end(relationship.target, QStringLiteral("Target"));
+    }
+    if (selects.isEmpty())
+        return true;
+    SqliteRowCursor cursor(SqlConnection::handle(db.database()), selects.join(QStringLiteral(" UNION ")));
+    GraphCellReader reader;
+    CellRow row;
+    CellRow items;
+    while (cursor.next(row)) {
+        reader.read(row[0], items);
+        for (const CellValue &item : items)
+            values.insert(GraphCellReader::text(item));
+    }
+    if (!cursor.isValid() || cursor.hasError()) {
+        Console::line(cursor.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool GraphPseudonyms::apply(DBHelper &db, const GraphTables &tables, const Pseudonymiser &pseudonyms, NetworkGraph &graph)
+{
+    if (!pseudonyms.isActive())
+        return true;
+    std::unordered_set<std::string> accounts;
+    if (!accountValues(db, tables, pseudonyms, accounts))
+        return false;
+    std::vector<Pseudonymiser::Role> roles;
+    for (const QString &column : graph.attributeNames())
+        roles.push_back(pseudonyms.roleOf(column));
+    graph.rewriteNodes([&](NetworkGraph::Node &node) {
+        if (accounts.count(node.label) > 0)
+            pseudonyms.pseudonymiseUtf8(node.label);
+        for (size_t i = 0; i < node.attributes.size() && i < roles.size(); ++i)
+            pseudonyms.rewriteCell(node.attributes[i], roles[i]);
+    });
+    return true;
+}
