@@ -4,6 +4,7 @@
 #include "FilterChoices.h"
 #include "SaveFileChooser.h"
 #include "database/groups/GeoPoint.h"
+#include "exports/GeoExporter.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class DBHelper;
+class JobRunner;
 class MapWindow;
 class QComboBox;
 class QToolBox;
@@ -37,6 +39,9 @@ public:
 
     /// Replaces the platform's save-file dialog (both saves); tests pass a function.
     void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
+    /// Writes each file as a job of `runner` (the window's), with its progress and Cancel; without
+    /// one the file is written before Save returns.
+    void setJobRunner(JobRunner *runner) { m_jobs = runner; }
     /// The folder in which the next export's save dialog starts.
     QString exportFolder() const { return m_exportFolder; }
     /// The map window of the last preview while it is open.
@@ -75,6 +80,7 @@ private:
     static QString chosenColumn(const QComboBox *selector);
     void warn(QWidget *parent, const QString &text);
     void showPointCount(qint64 withoutPoint, qint64 rows);
+    void reportWrite(const GeoExporter::Written &written, const QString &path);
 
     std::unique_ptr<Ui::ExportGeo> ui;
     DBHelper *m_dBHelper;
@@ -85,4 +91,5 @@ private:
     QStringList m_previewFilters;
     QPointer<MapWindow> m_mapWindow;
     SaveFileChooser m_saveFileChooser;
+    JobRunner *m_jobs = nullptr;
 };

@@ -15,7 +15,9 @@
 
 class DBHelper;
 class FilterMain;
+class JobRunner;
 class QToolBox;
+struct ExportResult;
 struct TimeSeries;
 
 namespace Ui {
@@ -44,6 +46,9 @@ public:
     void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
     /// Replaces the warning boxes; tests pass a function.
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    /// Forms the series and writes the file as jobs of `runner` (the window's), with progress and
+    /// Cancel; without one both happen before Preview or Save returns.
+    void setJobRunner(JobRunner *runner) { m_jobs = runner; }
     /// The folder in which the next save dialog starts.
     QString exportFolder() const { return m_exportFolder; }
 
@@ -81,7 +86,12 @@ signals:
     void saved(const QString &text);
 
 private:
-    TimeSeries computeSeries();
+    using SeriesUse = std::function<void(std::shared_ptr<const TimeSeries> series)>;
+    void formSeries(const QString &label, SeriesUse use);
+    void showPreview(const TimeSeries &series);
+    void saveSeries(std::shared_ptr<const TimeSeries> series);
+    bool reportWrite(const ExportResult &result, const QString &path);
+    void warnEmptyGroups(const QStringList &emptyGroups, const QString &path);
     bool showNote(const TimeSeries &series);
     void warn(const QString &text);
 
@@ -93,7 +103,8 @@ private:
     QString m_rule;
     QStringList m_filters;
     QString m_savePath;
-    std::unique_ptr<TimeSeries> m_series;
+    std::shared_ptr<const TimeSeries> m_series;
+    JobRunner *m_jobs = nullptr;
     SaveFileChooser m_saveFileChooser;
     MessageSink m_messageSink;
 };

@@ -53,6 +53,7 @@ public:
     PanelOutput panelOutput() const override;
     /// Writes the network of the included rows into the graph tables.
     bool output_graph_results(const QString &filterName) override;
+    QString graphRowsSelect() const override;
 
 private:
     void setIcons();

@@ -665,8 +665,12 @@ bool FilterFactory::output_graph_results(const QString &filterName)
 
 bool FilterFactory::output_graph_results_included(const QString &filterName)
 {
+    return m_dBHelper->graphTables().appendResults(*m_dBHelper, graphRowsSelectIncluded(), filterName);
+}
+
+QString FilterFactory::graphRowsSelectIncluded() const
+{
     const QString column = SqlConnection::quote(m_dataType);
-    const QString included = QStringLiteral(" AND %1 IN (SELECT %1 FROM %2)")
-                                 .arg(column, SqlConnection::quote(m_includeList->tableName()));
-    return m_dBHelper->graphTables().appendResults(*m_dBHelper, graphResultRows(included), filterName);
+    return graphResultRows(QStringLiteral(" AND %1 IN (SELECT %1 FROM %2)")
+                               .arg(column, SqlConnection::quote(m_includeList->tableName())));
 }

@@ -141,6 +141,11 @@ public:
     bool output_graph_results(const QString &filterName);
     /// The same for the include kind: only the kept rows whose value is in the include list.
     bool output_graph_results_included(const QString &filterName);
+    /// The SELECT of the kept rows (those still in `input`) that the network reads, for a worker
+    /// that builds the graph tables on its own connection.
+    QString graphRowsSelect() const { return graphResultRows(QString()); }
+    /// The same for the include kind.
+    QString graphRowsSelectIncluded() const;
 
     /// A new table name: `prefix` and the 32 hexadecimal digits of a time-based UUID.
     static QString newTableName(char prefix);
