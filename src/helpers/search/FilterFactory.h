@@ -96,8 +96,10 @@ public:
     /// or cannot be compared with them, else true with `reset`.
     bool parseDate(const QVariant &value, bool reset) const;
     /// The earliest and latest date-time of the filter column over all of `input`, as parsed; either
-    /// is absent when no value parses.
-    std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> get_min_and_max_datetimes();
+    /// is absent when no value parses. Reads through `connection` (a worker's own; empty: the
+    /// helper's) and gives neither once `stop` is raised.
+    std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>>
+    get_min_and_max_datetimes(const QString &connection = QString(), const std::atomic<bool> *stop = nullptr) const;
 
     /// Makes the include table, temporary when `temp` is true; false when the database refuses it.
     bool createUniqIncludeTableName(bool temp);
