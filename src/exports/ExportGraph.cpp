@@ -328,7 +328,7 @@ void ExportGraph::runJob(const QString &title, JobRunner::Work work, JobRunner::
 
 void ExportGraph::previewGraph()
 {
-    if (!validateSelection() || m_pending || (m_jobs && m_jobs->isRunning()))
+    if (!validateSelection() || m_pending)
         return;
     const std::optional<NetworkRequest> request = graphRequest();
     if (!request) {
