@@ -13,8 +13,12 @@
 #include "BenchPseudonyms.h"
 #include "BenchSearch.h"
 #include "database/DBHelper.h"
+#include "database/JobRunner.h"
+#include "database/SqlConnection.h"
+#include "database/SqliteRowCursor.h"
+#include "database/groups/FilterGroupRows.h"
 #include "exports/GraphFileWriter.h"
-#include "exports/GraphPseudonyms.h"
+#include "exports/Pseudonymiser.h"
 #include "exports/GraphPresets.h"
 #include "exports/NetworkGraph.h"
 #include "exports/NetworkLayout.h"
@@ -85,7 +89,7 @@ int graphCommand(const BenchArgs &args)
         std::fprintf(stderr, "graph needs --relation S:T[:s|:t|:st] or --preset NAME, and one output file\n");
         return 2;
     }
-    const std::optional<Pseudonymiser> pseudonyms = benchPseudonyms(args);
+    std::optional<Pseudonymiser> pseudonyms = benchPseudonyms(args);
     if (!pseudonyms)
         return 2;
     std::unique_ptr<DBHelper> helper = openLoaded(args);
@@ -102,28 +106,66 @@ int graphCommand(const BenchArgs &args)
     factory.populate_filter_table(builder.regexSearchPatterns(), builder.regexSearchType(), QStringLiteral("OR"), false);
     std::printf("result_rows=%lld\n", static_cast<long long>(factory.mainTableRowsTotal()));
 
+    // The used columns: both ends of every relationship, the attributes and the time.
+    QStringList used;
+    for (const GraphRelationship &relationship : std::as_const(relationships))
+        used << relationship.source << relationship.target;
+    used << args.options(QStringLiteral("attribute"));
+    if (!args.option(QStringLiteral("time")).isEmpty())
+        used << args.option(QStringLiteral("time"));
+    used.removeDuplicates();
     QElapsedTimer timer;
+    // Forming the group's rows with the used columns (as the exports form groups), beside reading the
+    // used columns of every input row and nothing else.
+    const std::vector<PanelOutput> group{factory.panelOutput()};
     timer.start();
+    qint64 formed = 0;
+    {
+        FilterGroupRows rows(*helper, group, used);
+        CellRow row;
+        while (rows.next(row))
+            ++formed;
+    }
+    std::printf("form_rows=%lld form_seconds=%.4f\n", static_cast<long long>(formed), secondsSince(timer));
+    timer.restart();
+    qint64 read = 0;
+    {
+        SqliteRowCursor cursor(SqlConnection::handle(helper->database()),
+                               QStringLiteral("SELECT %1 FROM %2")
+                                   .arg(SqlConnection::quoteList(used), SqlConnection::quote(helper->inputTable())));
+        CellRow row;
+        while (cursor.next(row))
+            ++read;
+    }
+    std::printf("read_rows=%lld read_seconds=%.4f\n", static_cast<long long>(read), secondsSince(timer));
+
+    // The network as the export's job builds it: the graph tables through a connection of its own,
+    // then the graph read back from them.
+    NetworkRequest request;
+    request.nodeTable = QStringLiteral("graphView_Nodes");
+    request.edgeTable = QStringLiteral("graphView_Edges");
+    request.relationships = relationships;
+    request.attributeColumns = args.options(QStringLiteral("attribute"));
+    request.timeColumn = args.option(QStringLiteral("time"));
+    request.sources = {{factory.graphRowsSelect(), args.option(QStringLiteral("name"), QStringLiteral("FilterName"))}};
+    request.duplicates = args.flag(QStringLiteral("multi"));
+    request.options.entryTimes = args.flag(QStringLiteral("spells"));
+    const bool pseudonymised = pseudonyms->isActive();
+    if (pseudonymised)
+        request.pseudonyms = std::make_shared<Pseudonymiser>(std::move(*pseudonyms));
+    timer.restart();
     const double cpuStart = cpuSeconds();
-    const bool made = helper->createGraphTables(QStringLiteral("graphView_Nodes"), QStringLiteral("graphView_Edges"),
-                                                relationships, args.options(QStringLiteral("attribute")),
-                                                args.option(QStringLiteral("time")));
-    if (!made || !factory.output_graph_results(args.option(QStringLiteral("name"), QStringLiteral("FilterName")))) {
+    std::optional<NetworkGraph> built;
+    {
+        SqlConnection connection(helper->databasePath(), QStringLiteral("bench-graph"));
+        JobRunner::runHere(connection.name(), [&](JobContext &job) { built = NetworkGraph::build(*helper, request, job); });
+    }
+    if (!built) {
         std::fprintf(stderr, "The Graph data could not be generated.\n");
         return 1;
     }
-    const double tables = secondsSince(timer);
-    const double tablesCpu = cpuSeconds();
-    NetworkGraph::Options options;
-    options.entryTimes = args.flag(QStringLiteral("spells"));
-    NetworkGraph graph = NetworkGraph::fromTables(
-        *helper, helper->graphTables(), NetworkGraph::kindFor(args.flag(QStringLiteral("multi")), relationships),
-        options);
-    if (pseudonyms->isActive() && !GraphPseudonyms::apply(*helper, helper->graphTables(), *pseudonyms, graph)) {
-        std::fprintf(stderr, "The names could not be pseudonymised.\n");
-        return 1;
-    }
-    const double built = secondsSince(timer);
+    const NetworkGraph &graph = *built;
+    const double builtSeconds = secondsSince(timer);
     const double builtCpu = cpuSeconds();
     QString error;
     if (!GraphFileWriter::write(graph, args.files.first(), &error)) {
@@ -132,14 +174,13 @@ int graphCommand(const BenchArgs &args)
     }
     const double seconds = secondsSince(timer);
     const double cpu = cpuSeconds();
-    std::printf("tables_s=%.4f graph_s=%.4f file_s=%.4f\n", tables, built - tables, seconds - built);
-    std::printf("tables_cpu_s=%.4f graph_cpu_s=%.4f file_cpu_s=%.4f cpu_s=%.4f\n", tablesCpu - cpuStart,
-                builtCpu - tablesCpu, cpu - builtCpu, cpu - cpuStart);
+    std::printf("build_s=%.4f file_s=%.4f\n", builtSeconds, seconds - builtSeconds);
+    std::printf("build_cpu_s=%.4f file_cpu_s=%.4f cpu_s=%.4f\n", builtCpu - cpuStart, cpu - builtCpu, cpu - cpuStart);
     std::printf("typed_edges=%lld weight=%lld left_out_rows=%lld undated_rows=%lld\n",
                 static_cast<long long>(graph.typedEdges().size()), static_cast<long long>(weightOf(graph)),
                 static_cast<long long>(graph.edgeRowsLeftOut()), static_cast<long long>(graph.undatedEdgeRows()));
     std::printf("nodes=%lld edges=%lld seconds=%.4f pseudonymised=%d\n", static_cast<long long>(graph.nodes().size()),
-                static_cast<long long>(graph.edges().size()), seconds, pseudonyms->isActive() ? 1 : 0);
+                static_cast<long long>(graph.edges().size()), seconds, pseudonymised ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tavrick-bench-window [--records N] [--dir D]: drives the real main window on N generated posts
 // (100,000 by default): a load stopped by Stop, a search stopped by Stop, then a full load, a search,
-// Apply and a save of the data export, while a 10 ms timer on the window's thread records its
-// largest gap. Prints the steps' seconds, then last
+// Apply and a save of each export (data, time series of created_at, the hashtag network, the map of
+// coordinates_coordinates; the last three of the first panel's group), while a 10 ms timer on the
+// window's thread records its largest gap. Prints the steps' seconds and stalls, then last
 // longest_stall_ms=N stop_ms=T apply_seconds=A export_seconds=E (stop_ms: the longest time from a
 // Stop press to the end of the stopped work; export_seconds: the exports saved through the window,
 // named by exports=). Run it with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,6 +25,9 @@
 #include <string>
 
 #include "ExportData.h"
+#include "ExportGeo.h"
+#include "ExportGraph.h"
+#include "ExportTimeSeries.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "MainWindow.h"
@@ -91,6 +97,22 @@ TextSearchFilterWidget *searchWidget(MainWindow &window, const QString &column)
     panel->listWidgetDataType()->setCurrentItem(items.first());
     panel->setFilterSet();
     return qobject_cast<TextSearchFilterWidget *>(panel->currentFilterWidget());
+}
+
+// Moves `texts` from the left list of a pair list to the right one.
+void pick(WidgetPairList *pair, const QStringList &texts)
+{
+    auto *in = pair->findChild<QListWidget *>(QStringLiteral("listWidgetIn"));
+    in->clearSelection();
+    for (int row = 0; row < in->count(); ++row)
+        in->item(row)->setSelected(texts.contains(in->item(row)->text()));
+    pair->addValues();
+}
+
+// Moves the first entry of the left list (the first filter group) to the right one.
+void pickFirst(WidgetPairList *pair)
+{
+    pick(pair, pair->getInValues().mid(0, 1));
 }
 
 } // namespace
@@ -208,10 +230,61 @@ int main(int argc, char *argv[])
     const double exportSeconds = seconds(step);
     std::printf("data_export_seconds=%.4f bytes=%lld\n", exportSeconds, static_cast<long long>(QFile(out).size()));
     stepStall("export");
+
+    // The time-series, network and map saves of the first panel's group, each through its dialog
+    // and the window's runner, as a user makes them.
+    const auto chooser = [](const QString &path) {
+        return [path](QWidget *, const QString &, const QString &, const QString &) { return path; };
+    };
+    const auto warnings = [](const QString &title, const QString &text) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+    };
+    const auto saveAndWait = [&](QDialog *exportDialog, const char *name, const QString &path) {
+        QElapsedTimer timer;
+        timer.start();
+        exportDialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+        waitUntil([&] { return !window.jobRunner()->isRunning() && !exportDialog->isVisible(); });
+        const double saveSeconds = seconds(timer);
+        std::printf("%s_export_seconds=%.4f bytes=%lld\n", name, saveSeconds, static_cast<long long>(QFile(path).size()));
+        stepStall(name);
+        return saveSeconds;
+    };
+    double allExportSeconds = exportSeconds;
+
+    window.exportTimeSeries();
+    auto *series = window.findChild<ExportTimeSeries *>();
+    const QString seriesOut = dir + QStringLiteral("/series.csv");
+    series->setSaveFileChooser(chooser(seriesOut));
+    series->setMessageSink(warnings);
+    pick(series->findChild<WidgetPairList *>(QStringLiteral("widgetPairListTime")), {QStringLiteral("created_at")});
+    pickFirst(series->findChild<WidgetPairList *>(QStringLiteral("widgetPairListFilters")));
+    allExportSeconds += saveAndWait(series, "timeseries", seriesOut);
+
+    window.exportGraph();
+    auto *graph = window.findChild<ExportGraph *>();
+    const QString graphOut = dir + QStringLiteral("/network.gexf");
+    graph->setSaveFileChooser(chooser(graphOut));
+    graph->setMessageSink(warnings);
+    auto *presets = graph->findChild<QComboBox *>(QStringLiteral("comboBoxPreset"));
+    const int hashtag = presets->findData(QStringLiteral("hashtag"));
+    presets->setCurrentIndex(hashtag);
+    emit presets->activated(hashtag);
+    pickFirst(graph->findChild<WidgetPairList *>(QStringLiteral("widgetPairListFilters")));
+    allExportSeconds += saveAndWait(graph, "network", graphOut);
+
+    window.exportGeo();
+    auto *geo = window.findChild<ExportGeo *>();
+    const QString geoOut = dir + QStringLiteral("/map.csv");
+    geo->setSaveFileChooser(chooser(geoOut));
+    for (const char *selector : {"comboBoxLat", "comboBoxLon"})
+        geo->findChild<QComboBox *>(QLatin1String(selector))->setCurrentText(QStringLiteral("coordinates_coordinates"));
+    pickFirst(geo->findChild<WidgetPairList *>(QStringLiteral("widgetPairListFilters")));
+    allExportSeconds += saveAndWait(geo, "map", geoOut);
+
     probe.stop();
-    std::printf("exports=data\n");
+    std::printf("exports=data,timeseries,network,map\n");
     std::printf("longest_stall_ms=%lld stop_ms=%.1f apply_seconds=%.4f export_seconds=%.4f\n",
-                static_cast<long long>(longestGapNs / 1000000), double(stopNs) / 1e6, applySeconds, exportSeconds);
+                static_cast<long long>(longestGapNs / 1000000), double(stopNs) / 1e6, applySeconds, allExportSeconds);
     std::fflush(stdout);
     return 0;
 }

@@ -255,6 +255,8 @@ private slots:
         pick(dialog->findChild<WidgetPairList *>(QStringLiteral("widgetPairListFilters")), {"1_posts"});
         m_saveAnswer = m_fx->filePath(QStringLiteral("mentions.gexf"));
         dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+        // The window's save is a job: built and written on its thread, then confirmed.
+        m_fx->window()->waitForJob();
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
         QCOMPARE(m_fx->window()->findChild<QStatusBar *>()->currentMessage(),
                  QStringLiteral("Network saved to mentions.gexf: 4 nodes, 2 edges; 1 rows left out without a source "

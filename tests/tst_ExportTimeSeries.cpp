@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QToolBox>
 #include <QtTest>
 
@@ -19,6 +20,7 @@
 #include "Global.h"
 #include "MainWindow.h"
 #include "PlotWindow.h"
+#include "database/JobRunner.h"
 #include "WidgetPairList.h"
 
 namespace {
@@ -293,6 +295,37 @@ private slots:
         QCOMPARE(m_fx->window()->findChild<ExportTimeSeries *>(), dialog);
         QCOMPARE(dialog->findChild<WidgetPairList *>("widgetPairListFilters")->getInValues(), (QStringList{"1_alpha", "2_beta"}));
         dialog->close();
+    }
+
+    // Through the window, Save forms the series and then writes the file as two jobs of its runner:
+    // the panels are out of reach while they run, the file appears only at the end, and the status
+    // bar confirms it.
+    void windowSaveRunsAsJobs()
+    {
+        m_fx->loadCsv("date,word\n2018-10-10 20:19,a\n2018-10-12 08:00,b\n");
+        m_fx->setUpPanel(0, "alpha", 1, "");
+        m_fx->window()->findChild<QAction *>("actionExport_TimeSeries")->trigger();
+        auto *dialog = m_fx->window()->findChild<ExportTimeSeries *>();
+        QVERIFY(dialog);
+        const QString path = m_fx->filePath("window.csv");
+        dialog->setSaveFileChooser([path](QWidget *, const QString &, const QString &, const QString &) { return path; });
+        dialog->setMessageSink([this](const QString &title, const QString &text) { m_messages << title + ": " + text; });
+        pick(dialog->findChild<WidgetPairList *>("widgetPairListTime"), {"date"});
+        pick(dialog->findChild<WidgetPairList *>("widgetPairListFilters"), {"1_alpha"});
+        dialog->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Save)->click();
+        JobRunner *runner = m_fx->window()->jobRunner();
+        QVERIFY(runner->isRunning());
+        QVERIFY(!m_fx->toolBox()->isEnabled());
+        while (runner->isRunning())
+            m_fx->window()->waitForJob();
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(m_fx->toolBox()->isEnabled());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("date,1_alpha\r\n2018-10-11 00:00:00,1\r\n2018-10-12 00:00:00,0\r\n"
+                                            "2018-10-13 00:00:00,1\r\n"));
+        QCOMPARE(m_fx->window()->findChild<QStatusBar *>()->currentMessage(), QStringLiteral("Saved 3 rows to window.csv"));
     }
 };
 

@@ -292,6 +292,8 @@ private slots:
 
         load(QStringLiteral("created_at"), values);
         auto *widget = make<TwitterDate>(QStringLiteral("created_at"));
+        // The bounds are read on a thread of their own.
+        QTRY_VERIFY(!widget->boundsPending());
         QCOMPARE(widget->dateTimeFrom().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), from);
         QCOMPARE(widget->dateTimeTo().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")), to);
     }
@@ -301,6 +303,7 @@ private slots:
         load(QStringLiteral("created_at"), {"x", 12, QVariant()});
         const QDateTime before = QDateTime::currentDateTime();
         auto *widget = make<TwitterDate>(QStringLiteral("created_at"));
+        QTRY_VERIFY(!widget->boundsPending());
         const QDateTime after = QDateTime::currentDateTime();
         QCOMPARE(widget->dateTimeFrom().date(), QDate(2000, 1, 1));
         QCOMPARE(widget->dateTimeFrom().time(), QTime(0, 0));
@@ -346,6 +349,19 @@ private slots:
         click(widget, "pushButtonReset");
         QCOMPARE(shownRows(widget), (QStringList{"Mon Oct 15 01:00:00 +0000 2018:1", "Thu Oct 11 08:00:00 +0000 2018:2",
                                                  "Wed Oct 10 20:19:24 +0000 2018:1"}));
+    }
+
+    // The bounds are read on a thread of their own: a bound edited before they arrive stays as
+    // edited, the other takes the column's value.
+    void dateBoundEditedDuringTheScanStays()
+    {
+        load(QStringLiteral("created_at"), {"2018-10-10", "2018-10-12 08:00"});
+        auto *widget = make<TwitterDate>(QStringLiteral("created_at"));
+        const QDateTime edited(QDate(2018, 10, 11), QTime(6, 0), Qt::UTC);
+        child<QDateTimeEdit>(widget, "dateTimeEditFrom")->setDateTime(edited);
+        QTRY_VERIFY(!widget->boundsPending());
+        QCOMPARE(widget->dateTimeFrom(), edited);
+        QCOMPARE(widget->dateTimeTo(), QDateTime(QDate(2018, 10, 12), QTime(8, 0), Qt::UTC));
     }
 
     void dateFieldsStartNoSearch()

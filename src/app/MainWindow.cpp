@@ -764,9 +764,11 @@ void MainWindow::jobStarted(const QString &title)
 
 void MainWindow::jobProgress(qint64 done, qint64 total)
 {
-    // Rows done of the total; a job that cannot count shows a busy bar.
+    // Rows done of the total; a job that cannot know its total yet shows a busy bar and the rows so far.
     if (total <= 0) {
         m_jobBar->setRange(0, 0);
+        if (done > 0)
+            ui->statusBar->showMessage(QStringLiteral("%1 %2 rows").arg(m_jobs->title()).arg(done));
         return;
     }
     m_jobBar->setRange(0, 1000);
@@ -779,7 +781,7 @@ void MainWindow::jobFinished(bool cancelled)
     m_jobBar->hide();
     m_jobCancel->hide();
     setJobInputsEnabled(true);
-    if (cancelled && ui->statusBar->currentMessage() == m_jobs->title())
+    if (cancelled && ui->statusBar->currentMessage().startsWith(m_jobs->title()))
         ui->statusBar->showMessage(QStringLiteral("Cancelled"));
 }
 
@@ -955,6 +957,7 @@ void MainWindow::exportTimeSeries()
 {
     if (!m_exportTimeSeriesDialog) {
         auto *dialog = new ExportTimeSeries(m_dBHelper, ui->toolBox, QString(), this);
+        dialog->setJobRunner(m_jobs);
         connect(dialog, &ExportTimeSeries::saved, this, [this](const QString &text) { ui->statusBar->showMessage(text); });
         m_exportTimeSeriesDialog = dialog;
     }
@@ -967,6 +970,7 @@ void MainWindow::exportGraph()
 {
     if (!m_exportGraphDialog) {
         auto *dialog = new ExportGraph(m_dBHelper, ui->toolBox, m_tarFilesCwd, this);
+        dialog->setJobRunner(m_jobs);
         connect(dialog, &ExportGraph::signalSaved, this, [this](const QString &message) { ui->statusBar->showMessage(message); });
         m_exportGraphDialog = dialog;
     }
@@ -979,6 +983,7 @@ void MainWindow::exportGeo()
 {
     if (!m_exportGeoDialog) {
         auto *geo = new ExportGeo(m_dBHelper, ui->toolBox, QString(), this);
+        geo->setJobRunner(m_jobs);
         connect(geo, &ExportGeo::signalSaved, ui->statusBar, [this](const QString &message) { ui->statusBar->showMessage(message); });
         m_exportGeoDialog = geo;
     }

@@ -14,6 +14,7 @@
 #include "WebEngineCheck.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
+#include "database/JobRunner.h"
 #include "exports/DataExporter.h"
 #include "exports/GeoExporter.h"
 #include "PseudonymiseDialog.h"
@@ -27,6 +28,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -261,53 +263,61 @@ Pseudonymiser ExportGeo::labelPseudonyms()
 
 void ExportGeo::outputExportValues(const QString &ext)
 {
-    ExportResult result;
-    qint64 rowCount = 0;
-    qint64 withoutPoint = 0;
     const std::optional<bool> pseudonymise = PseudonymiseDialog::prepareExport(this, *m_dBHelper);
     if (!pseudonymise)
         return;
-    {
-        const WaitCursor wait;
-        const GeoPointColumns columns = chosenColumns();
-        GeoExporter exporter(m_savePath, ext);
-        exporter.setListText(ui->checkBoxKeepListText->isChecked() ? GeoExporter::ListText::AsStored
-                                                                    : GeoExporter::ListText::Readable);
-        const Pseudonymiser pseudonyms =
-            *pseudonymise ? Pseudonymiser::fromDatabase(m_dBHelper->database()) : Pseudonymiser();
-        if (*pseudonymise && !pseudonyms.isActive()) {
+    const GeoPointColumns columns = chosenColumns();
+    GeoExporter::Style style;
+    style.listText = ui->checkBoxKeepListText->isChecked() ? GeoExporter::ListText::AsStored
+                                                           : GeoExporter::ListText::Readable;
+    if (*pseudonymise) {
+        auto pseudonyms = std::make_shared<Pseudonymiser>(Pseudonymiser::fromDatabase(m_dBHelper->database()));
+        if (!pseudonyms->isActive()) {
             warn(this, QStringLiteral("The names could not be pseudonymised: no file was written."));
             return;
         }
-        exporter.setPseudonyms(&pseudonyms, pseudonyms.roleOf(columns.label));
-        bool writing = exporter.open();
-        GeoPoint point;
-        for (const QString &filter : ui->widgetPairListFilters->getOutValues()) {
-            if (!writing)
-                break;
-            const std::string name = m_choices.getMainFilterNameIndex(filter).second.toStdString();
-            GeoPointRows rows(*m_dBHelper, m_choices.groupOutputs(filter), columns);
-            while (writing && rows.next(point)) {
-                ++rowCount;
-                withoutPoint += isPlaceable(point) ? 0 : 1;
-                writing = exporter.addPoint(name, point);
-            }
-        }
-        result = exporter.finish();
+        style.labelRole = pseudonyms->roleOf(columns.label);
+        style.pseudonyms = std::move(pseudonyms);
     }
-    showPointCount(withoutPoint, rowCount);
+    // The choices are read here; forming the groups and writing the file is the job's.
+    QList<GeoExporter::Group> groups;
+    for (const QString &filter : ui->widgetPairListFilters->getOutValues())
+        groups << GeoExporter::Group{m_choices.getMainFilterNameIndex(filter).second.toStdString(), m_choices.groupOutputs(filter)};
+    auto written = std::make_shared<GeoExporter::Written>();
+    DBHelper *db = m_dBHelper;
+    JobRunner::Work work = [db, groups, columns, style, path = m_savePath, ext, written](JobContext &context) {
+        *written = GeoExporter::exportGroups(*db, groups, columns, path, ext, style, context);
+    };
+    QPointer<ExportGeo> dialog(this);
+    JobRunner::Done done = [dialog, written, path = m_savePath](bool) {
+        if (dialog && !written->result.cancelled)
+            dialog->reportWrite(*written, path);
+    };
+    if (!m_jobs) {
+        const WaitCursor wait;
+        JobRunner::runHere(m_dBHelper->connectionName(), work, done);
+        return;
+    }
+    if (!m_jobs->start(QStringLiteral("Saving map data..."), std::move(work), std::move(done)))
+        warn(this, QStringLiteral("Another task is running: wait for it to end or cancel it, then save again."));
+}
+
+void ExportGeo::reportWrite(const GeoExporter::Written &written, const QString &path)
+{
+    showPointCount(written.withoutPoint, written.rows);
+    const ExportResult &result = written.result;
     if (!result.ok) {
         warn(this, result.message);
         return;
     }
     if (const QString refused = result.refusalText(); !refused.isEmpty())
         warn(this, refused);
-    QString message = QStringLiteral("Map data: %1 points written to %2").arg(result.rowsWritten).arg(QDir::toNativeSeparators(m_savePath));
-    if (withoutPoint > 0)
-        message += QStringLiteral(" (%1)").arg(pointCountText(withoutPoint, rowCount));
-    m_filterReport->exportWritten(m_savePath, this);
+    QString message = QStringLiteral("Map data: %1 points written to %2").arg(result.rowsWritten).arg(QDir::toNativeSeparators(path));
+    if (written.withoutPoint > 0)
+        message += QStringLiteral(" (%1)").arg(pointCountText(written.withoutPoint, written.rows));
     if (result.pseudonymised)
         message += ExportResult::pseudonymisedNote();
+    m_filterReport->exportWritten(path, this);
     emit signalSaved(message);
 }
 

@@ -5,6 +5,7 @@
 #include "SaveFileChooser.h"
 #include "database/groups/GeoPoint.h"
 #include "exports/Pseudonymiser.h"
+#include "exports/GeoExporter.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -15,6 +16,7 @@
 
 class DBHelper;
 class FilterReportOption;
+class JobRunner;
 class MapWindow;
 class QComboBox;
 class QToolBox;
@@ -39,6 +41,9 @@ public:
 
     /// Replaces the platform's save-file dialog (both saves); tests pass a function.
     void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
+    /// Writes each file as a job of `runner` (the window's), with its progress and Cancel; without
+    /// one the file is written before Save returns.
+    void setJobRunner(JobRunner *runner) { m_jobs = runner; }
     /// The folder in which the next export's save dialog starts.
     QString exportFolder() const { return m_exportFolder; }
     /// The map window of the last preview while it is open.
@@ -79,6 +84,7 @@ private:
     void showPointCount(qint64 withoutPoint, qint64 rows);
     /// The pseudonyms of the working database when exports pseudonymise, else one that changes nothing.
     Pseudonymiser labelPseudonyms();
+    void reportWrite(const GeoExporter::Written &written, const QString &path);
 
     std::unique_ptr<Ui::ExportGeo> ui;
     DBHelper *m_dBHelper;
@@ -90,4 +96,5 @@ private:
     QPointer<MapWindow> m_mapWindow;
     SaveFileChooser m_saveFileChooser;
     FilterReportOption *m_filterReport = nullptr;
+    JobRunner *m_jobs = nullptr;
 };

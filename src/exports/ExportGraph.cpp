@@ -23,11 +23,13 @@
 #include "FilterMain.h"
 #include "FilterWidget.h"
 #include "Global.h"
+#include "JobProgressDialog.h"
 #include "NetworkPlottable.h"
 #include "PlotWindow.h"
 #include "WaitCursor.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
+#include "database/JobRunner.h"
 #include "exports/GraphFileWriter.h"
 #include "exports/ExportResult.h"
 #include "exports/GraphPseudonyms.h"
@@ -292,56 +294,70 @@ FilterMain *ExportGraph::getTargetSubFilter(int position) const
     return group.isEmpty() ? nullptr : group.last();
 }
 
-bool ExportGraph::setupGraphAnalysis()
+std::optional<NetworkRequest> ExportGraph::graphRequest() const
 {
-    const QString time = ui->comboBoxTimeColumn->currentIndex() > 0 ? ui->comboBoxTimeColumn->currentText() : QString();
-    if (!m_dBHelper->createGraphTables(kNodeTable, kEdgeTable, chosenRelationships(),
-                                       ui->widgetPairListNodeAttributes->getOutValues(), time)) {
-        Console::line(QStringLiteral("The graph tables could not be created"));
-        return false;
-    }
+    NetworkRequest request;
+    request.nodeTable = kNodeTable;
+    request.edgeTable = kEdgeTable;
+    request.relationships = chosenRelationships();
+    request.attributeColumns = ui->widgetPairListNodeAttributes->getOutValues();
+    request.timeColumn = ui->comboBoxTimeColumn->currentIndex() > 0 ? ui->comboBoxTimeColumn->currentText() : QString();
+    request.duplicates = Global::ExportGraph::checkBoxUseMultiGraph;
+    request.options.entryTimes = ui->checkBoxSpells->isChecked();
     for (const QString &choice : ui->widgetPairListFilters->getOutValues()) {
         const auto [position, name] = m_filterChoices.getMainFilterNameIndex(choice);
         FilterMain *panel = getTargetSubFilter(position);
         FilterWidget *filter = panel ? panel->currentFilterWidget() : nullptr;
         if (!filter) {
             Console::line(QStringLiteral("The filter %1 matches no panel of the filter chain").arg(choice));
-            return false;
+            return std::nullopt;
         }
-        if (!filter->output_graph_results(name)) {
-            Console::line(QStringLiteral("The network of the filter %1 could not be written").arg(choice));
-            return false;
-        }
+        request.sources.append({filter->graphRowsSelect(), name});
     }
-    return true;
+    return request;
 }
 
-NetworkGraph ExportGraph::create_network_graph()
+void ExportGraph::runJob(const QString &title, JobRunner::Work work, JobRunner::Done done, bool overDialog)
 {
-    const GraphTables &tables = m_dBHelper->graphTables();
-    NetworkGraph::Options options;
-    options.entryTimes = ui->checkBoxSpells->isChecked();
-    return NetworkGraph::fromTables(
-        *m_dBHelper, tables,
-        NetworkGraph::kindFor(Global::ExportGraph::checkBoxUseMultiGraph, tables.relationships()), options);
+    if (!m_jobs) {
+        const WaitCursor wait;
+        JobRunner::runHere(m_dBHelper->connectionName(), work, done);
+        return;
+    }
+    if (!m_jobs->start(title, std::move(work), std::move(done))) {
+        warn(QStringLiteral("Another task is running: wait for it to end or cancel it, then try again."));
+        return;
+    }
+    // While this dialog stays open it is modal over the window's own progress bar: a Cancel sits over it.
+    if (overDialog)
+        new JobProgressDialog(m_jobs, title, this);
 }
 
 void ExportGraph::previewGraph()
 {
     if (!validateSelection() || m_pending)
         return;
-    bool ready = false;
-    std::shared_ptr<const NetworkGraph> graph;
-    {
-        const WaitCursor wait;
-        ready = setupGraphAnalysis();
-        if (ready)
-            graph = std::make_shared<const NetworkGraph>(create_network_graph());
-    }
-    if (!ready)
+    const std::optional<NetworkRequest> request = graphRequest();
+    if (!request) {
         warn(kSetupFailed);
-    else
-        startPreview(std::move(graph));
+        return;
+    }
+    // The graph tables are filled and read on the job's thread; the layout follows on its own.
+    auto graph = std::make_shared<std::optional<NetworkGraph>>();
+    DBHelper *db = m_dBHelper;
+    QPointer<ExportGraph> dialog(this);
+    runJob(
+        QStringLiteral("Forming the network..."),
+        [db, request = *request, graph](JobContext &context) { *graph = NetworkGraph::build(*db, request, context); },
+        [dialog, graph](bool cancelled) {
+            if (!dialog || cancelled)
+                return;
+            if (!*graph)
+                dialog->warn(kSetupFailed);
+            else
+                dialog->startPreview(std::make_shared<const NetworkGraph>(std::move(**graph)));
+        },
+        true);
 }
 
 void ExportGraph::startPreview(std::shared_ptr<const NetworkGraph> graph)
@@ -454,12 +470,8 @@ void ExportGraph::generateSaveData()
 {
     if (!validateSelection())
         return;
-    bool ready = false;
-    {
-        const WaitCursor wait;
-        ready = setupGraphAnalysis();
-    }
-    if (!ready) {
+    const std::optional<NetworkRequest> request = graphRequest();
+    if (!request) {
         warn(kSetupFailed);
         return;
     }
@@ -472,26 +484,63 @@ void ExportGraph::generateSaveData()
     const std::optional<bool> pseudonymise = PseudonymiseDialog::prepareExport(this, *m_dBHelper);
     if (!pseudonymise)
         return;
-    m_pseudonymise = *pseudonymise;
-    QString error;
-    bool written = false;
-    QString message;
-    {
-        const WaitCursor wait;
-        const NetworkGraph graph = create_network_graph();
-        written = outputExportValues(graph, path, &error);
-        message = savedMessage(graph, path);
+    NetworkRequest saved = *request;
+    if (*pseudonymise) {
+        // The graph the window keeps stays as it is; the file gets pseudonyms.
+        auto pseudonyms = std::make_shared<Pseudonymiser>(Pseudonymiser::fromDatabase(m_dBHelper->database()));
+        if (!pseudonyms->isActive()) {
+            m_messageSink(QStringLiteral("Error"),
+                          QStringLiteral("The graph file could not be written (the names could not be pseudonymised)."));
+            return;
+        }
+        saved.pseudonyms = std::move(pseudonyms);
     }
-    if (!written) {
-        m_messageSink(QStringLiteral("Error"), QStringLiteral("The graph file could not be written (%1).").arg(error));
-        return;
-    }
-    m_filterReport->exportWritten(path, this);
-    emit signalSaved(message);
-    accept();
+    // Built and written on the job's thread, beside the target and renamed at the end.
+    struct Outcome {
+        bool built = false;
+        bool written = false;
+        QString error;
+        QString message;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    DBHelper *db = m_dBHelper;
+    QPointer<ExportGraph> dialog(this);
+    runJob(
+        QStringLiteral("Saving the network..."),
+        [db, request = saved, path, outcome](JobContext &context) {
+            const std::optional<NetworkGraph> graph = NetworkGraph::build(*db, request, context);
+            outcome->built = graph.has_value();
+            if (!graph)
+                return;
+            outcome->written = GraphFileWriter::write(*graph, path, &outcome->error, context.stopFlag());
+            outcome->message = savedMessage(*graph, path);
+            if (request.pseudonyms)
+                outcome->message += ExportResult::pseudonymisedNote();
+        },
+        [dialog, outcome, path, synchronous = !m_jobs](bool cancelled) {
+            if (!dialog || cancelled)
+                return;
+            if (!outcome->built) {
+                dialog->warn(kSetupFailed);
+                return;
+            }
+            if (!outcome->written) {
+                dialog->m_messageSink(QStringLiteral("Error"),
+                                      QStringLiteral("The graph file could not be written (%1).").arg(outcome->error));
+                return;
+            }
+            dialog->m_filterReport->exportWritten(path, dialog);
+            emit dialog->signalSaved(outcome->message);
+            if (synchronous)
+                dialog->accept();
+        },
+        false);
+    // The window's progress bar and Cancel follow the job.
+    if (m_jobs && m_jobs->isRunning())
+        accept();
 }
 
-QString ExportGraph::savedMessage(const NetworkGraph &graph, const QString &path) const
+QString ExportGraph::savedMessage(const NetworkGraph &graph, const QString &path)
 {
     // DOT writes the drawing's edges; GEXF and GraphML one weighted edge per pair and kind.
     const qint64 edges = GraphFileWriter::formatOf(path) == GraphFileWriter::Format::Dot
@@ -505,23 +554,7 @@ QString ExportGraph::savedMessage(const NetworkGraph &graph, const QString &path
         message += QStringLiteral("; %1 rows left out without a source or target").arg(graph.edgeRowsLeftOut());
     if (graph.undatedEdgeRows() > 0)
         message += QStringLiteral("; %1 rows without a readable time").arg(graph.undatedEdgeRows());
-    if (m_pseudonymise)
-        message += ExportResult::pseudonymisedNote();
     return message;
-}
-
-bool ExportGraph::outputExportValues(const NetworkGraph &graph, const QString &path, QString *error)
-{
-    if (!m_pseudonymise)
-        return GraphFileWriter::write(graph, path, error);
-    // The graph the window keeps stays as it is; the file gets a copy with pseudonyms.
-    const Pseudonymiser pseudonyms = Pseudonymiser::fromDatabase(m_dBHelper->database());
-    NetworkGraph written = graph;
-    if (!pseudonyms.isActive() || !GraphPseudonyms::apply(*m_dBHelper, m_dBHelper->graphTables(), pseudonyms, written)) {
-        *error = QStringLiteral("the names could not be pseudonymised");
-        return false;
-    }
-    return GraphFileWriter::write(written, path, error);
 }
 
 void ExportGraph::warn(const QString &text)

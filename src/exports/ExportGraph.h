@@ -14,6 +14,7 @@
 
 #include "FilterChoices.h"
 #include "SaveFileChooser.h"
+#include "database/JobRunner.h"
 #include "exports/NetworkGraph.h"
 
 class DBHelper;
@@ -57,6 +58,10 @@ public:
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
     /// Replaces the platform's save dialog; tests pass a function.
     void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
+    /// Fills the graph tables and writes the file as jobs of `runner` (the window's), with progress
+    /// and Cancel; without one both happen before Preview or Save returns (the layout still runs
+    /// on a thread of its own).
+    void setJobRunner(JobRunner *runner) { m_jobs = runner; }
     /// The folder in which the next save dialog starts.
     QString exportFolder() const { return m_exportFolder; }
     /// The plot window of the last preview, while it is open.
@@ -82,10 +87,9 @@ private:
     void populatePresets(const QStringList &columns);
     void applyPreset(int index);
     void showRelationshipKinds();
-    QString savedMessage(const NetworkGraph &graph, const QString &path) const;
-    bool setupGraphAnalysis();
-    NetworkGraph create_network_graph();
-    bool outputExportValues(const NetworkGraph &graph, const QString &path, QString *error);
+    static QString savedMessage(const NetworkGraph &graph, const QString &path);
+    std::optional<NetworkRequest> graphRequest() const;
+    void runJob(const QString &title, JobRunner::Work work, JobRunner::Done done, bool overDialog);
     FilterMain *getTargetSubFilter(int position) const;
     void startPreview(std::shared_ptr<const NetworkGraph> graph);
     void finishPreview();
@@ -105,13 +109,13 @@ private:
     QString m_exportFolder;
     SaveFileChooser m_saveFileChooser;
     MessageSink m_messageSink;
+    JobRunner *m_jobs = nullptr;
     QPointer<PlotWindow> m_plotWindow;
     /// The preview being laid out on a thread of its own: its graph, its result and its stop flag.
     struct PendingPreview;
     std::shared_ptr<PendingPreview> m_pending;
     QPointer<QProgressDialog> m_previewProgress;
     /// The file being saved gets pseudonyms (the working database's settings, read at Save).
-    bool m_pseudonymise = false;
     /// The preset that filled each relationship row (empty name: none).
     std::array<GraphRelationship, 3> m_rowPresets;
     FilterReportOption *m_filterReport = nullptr;

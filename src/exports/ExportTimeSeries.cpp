@@ -8,10 +8,12 @@
 #include "exports/Pseudonymiser.h"
 
 #include "Global.h"
+#include "JobProgressDialog.h"
 #include "PlotWindow.h"
 #include "WaitCursor.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
+#include "database/JobRunner.h"
 #include "dates/TimeBins.h"
 #include "exports/DataExporter.h"
 #include "exports/TimeSeries.h"
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolBox>
 
@@ -144,13 +147,34 @@ bool ExportTimeSeries::setupTimeSeriesAnalysis()
     return true;
 }
 
-TimeSeries ExportTimeSeries::computeSeries()
+void ExportTimeSeries::formSeries(const QString &label, SeriesUse use)
 {
+    // The groups' keys are gathered here; forming and reading the rows is the job's.
     std::vector<std::vector<PanelOutput>> groups;
-    for (const QString &filter : m_filters)
+    for (const QString &filter : std::as_const(m_filters))
         groups.push_back(m_choices.groupOutputs(filter));
-    const WaitCursor wait;
-    return TimeSeries::compute(*m_dBHelper, groups, m_dateTimeColumn, m_rule);
+    auto series = std::make_shared<TimeSeries>();
+    DBHelper *db = m_dBHelper;
+    JobRunner::Work work = [db, groups = std::move(groups), column = m_dateTimeColumn, rule = m_rule,
+                            series](JobContext &context) {
+        *series = TimeSeries::compute(*db, groups, column, rule, &context);
+    };
+    QPointer<ExportTimeSeries> dialog(this);
+    JobRunner::Done done = [dialog, series, use = std::move(use)](bool cancelled) {
+        if (dialog && !cancelled && series->status != TimeSeries::Status::Cancelled)
+            use(series);
+    };
+    if (!m_jobs) {
+        const WaitCursor wait;
+        JobRunner::runHere(m_dBHelper->connectionName(), work, done);
+        return;
+    }
+    if (!m_jobs->start(label, std::move(work), std::move(done))) {
+        warn(QStringLiteral("Another task is running: wait for it to end or cancel it, then try again."));
+        return;
+    }
+    // This dialog is modal over the window's own progress bar: the Cancel sits over it instead.
+    new JobProgressDialog(m_jobs, label, this);
 }
 
 // A bin limit stops with its own message; a note is shown and the work goes on.
@@ -169,7 +193,12 @@ void ExportTimeSeries::previewTimeSeries()
 {
     if (!setupTimeSeriesAnalysis())
         return;
-    const TimeSeries series = computeSeries();
+    formSeries(QStringLiteral("Forming the time series..."),
+               [this](std::shared_ptr<const TimeSeries> series) { showPreview(*series); });
+}
+
+void ExportTimeSeries::showPreview(const TimeSeries &series)
+{
     if (series.status == TimeSeries::Status::Failed) {
         warn(QStringLiteral("The TimeSeries chart could not be plotted."));
         return;
@@ -208,7 +237,12 @@ void ExportTimeSeries::generateSaveData()
     }
     if (!setupTimeSeriesAnalysis())
         return;
-    auto series = std::make_unique<TimeSeries>(computeSeries());
+    formSeries(QStringLiteral("Forming the time series..."),
+               [this](std::shared_ptr<const TimeSeries> series) { saveSeries(std::move(series)); });
+}
+
+void ExportTimeSeries::saveSeries(std::shared_ptr<const TimeSeries> series)
+{
     // A group without rows has no column; the others are saved and the warning names it.
     QStringList emptyGroups;
     for (size_t g = 0; g < series->groups.size(); ++g) {
@@ -232,43 +266,88 @@ void ExportTimeSeries::generateSaveData()
         return;
     m_savePath = path;
     m_exportFolder = QFileInfo(path).absolutePath();
-    m_series = std::move(series);
-    const bool saved = outputExportValues(DataExporter::extensionOf(path));
-    m_series.reset();
-    if (saved && !emptyGroups.isEmpty())
-        warn(QStringLiteral("%1 no rows and %2 left out of %3.")
-                 .arg(emptyGroups.size() == 1 ? QStringLiteral("The filter group %1 has").arg(emptyGroups.constFirst())
-                                              : QStringLiteral("The filter groups %1 have").arg(emptyGroups.join(QStringLiteral(", "))),
-                      emptyGroups.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"),
-                      QFileInfo(path).fileName()));
+    const std::optional<QStringList> legends = exportLegends();
+    if (!legends)
+        return;
+    if (!m_jobs) {
+        m_series = std::move(series);
+        const bool saved = outputExportValues(DataExporter::extensionOf(path), *legends);
+        m_series.reset();
+        if (saved)
+            warnEmptyGroups(emptyGroups, path);
+        accept();
+        return;
+    }
+    // The file is written beside the target and renamed at the end, so a Cancel leaves nothing.
+    auto result = std::make_shared<ExportResult>();
+    const QStringList header = QStringList{m_dateTimeColumn} + *legends;
+    const QString ext = DataExporter::extensionOf(path);
+    QPointer<ExportTimeSeries> dialog(this);
+    const bool started = m_jobs->start(
+        QStringLiteral("Saving the time series..."),
+        [series, path, header, ext, result, pseudonymised = m_legendsPseudonymised](JobContext &context) {
+            context.setTotal(series->binCount());
+            *result = TimeSeriesWriter::write(*series, path, header, ext, context.stopFlag());
+            result->pseudonymised = result->ok && pseudonymised;
+            context.setDone(series->binCount());
+        },
+        [dialog, result, emptyGroups, path](bool) {
+            if (dialog && !result->cancelled && dialog->reportWrite(*result, path))
+                dialog->warnEmptyGroups(emptyGroups, path);
+        });
+    if (!started) {
+        warn(QStringLiteral("Another task is running: wait for it to end or cancel it, then save again."));
+        return;
+    }
     accept();
 }
 
-bool ExportTimeSeries::outputExportValues(const QString &ext)
+bool ExportTimeSeries::reportWrite(const ExportResult &result, const QString &path)
 {
-    if (!m_series)
-        return false;
-    // A legend is a filter's name, which may name an account as "@name".
-    const std::optional<bool> pseudonymise = PseudonymiseDialog::prepareExport(this, *m_dBHelper);
-    if (!pseudonymise)
-        return false;
-    QStringList legends = m_filters;
-    if (*pseudonymise) {
-        const Pseudonymiser pseudonyms = Pseudonymiser::fromDatabase(m_dBHelper->database());
-        for (QString &legend : legends)
-            legend = pseudonyms.rewriteText(legend);
-    }
-    ExportResult result = TimeSeriesWriter::write(*m_series, m_savePath, QStringList{m_dateTimeColumn} + legends, ext);
-    result.pseudonymised = result.ok && *pseudonymise;
     if (!result.ok) {
         warn(result.message);
         return false;
     }
     if (const QString refused = result.refusalText(); !refused.isEmpty())
         warn(refused);
-    m_filterReport->exportWritten(m_savePath, this);
-    emit saved(result.savedText(m_savePath));
+    m_filterReport->exportWritten(path, this);
+    emit saved(result.savedText(path));
     return true;
+}
+
+void ExportTimeSeries::warnEmptyGroups(const QStringList &emptyGroups, const QString &path)
+{
+    if (emptyGroups.isEmpty())
+        return;
+    warn(QStringLiteral("%1 no rows and %2 left out of %3.")
+             .arg(emptyGroups.size() == 1 ? QStringLiteral("The filter group %1 has").arg(emptyGroups.constFirst())
+                                          : QStringLiteral("The filter groups %1 have").arg(emptyGroups.join(QStringLiteral(", "))),
+                  emptyGroups.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"), QFileInfo(path).fileName()));
+}
+
+bool ExportTimeSeries::outputExportValues(const QString &ext, const QStringList &legends)
+{
+    if (!m_series)
+        return false;
+    ExportResult result = TimeSeriesWriter::write(*m_series, m_savePath, QStringList{m_dateTimeColumn} + legends, ext);
+    result.pseudonymised = result.ok && m_legendsPseudonymised;
+    return reportWrite(result, m_savePath);
+}
+
+std::optional<QStringList> ExportTimeSeries::exportLegends()
+{
+    // A legend is a filter's name, which may name an account as "@name".
+    const std::optional<bool> pseudonymise = PseudonymiseDialog::prepareExport(this, *m_dBHelper);
+    if (!pseudonymise)
+        return std::nullopt;
+    m_legendsPseudonymised = *pseudonymise;
+    QStringList legends = m_filters;
+    if (*pseudonymise) {
+        const Pseudonymiser pseudonyms = Pseudonymiser::fromDatabase(m_dBHelper->database());
+        for (QString &legend : legends)
+            legend = pseudonyms.rewriteText(legend);
+    }
+    return legends;
 }
 
 void ExportTimeSeries::warn(const QString &text)

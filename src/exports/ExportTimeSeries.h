@@ -16,7 +16,9 @@
 class DBHelper;
 class FilterReportOption;
 class FilterMain;
+class JobRunner;
 class QToolBox;
+struct ExportResult;
 struct TimeSeries;
 
 namespace Ui {
@@ -45,6 +47,9 @@ public:
     void setSaveFileChooser(SaveFileChooser chooser) { m_saveFileChooser = std::move(chooser); }
     /// Replaces the warning boxes; tests pass a function.
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
+    /// Forms the series and writes the file as jobs of `runner` (the window's), with progress and
+    /// Cancel; without one both happen before Preview or Save returns.
+    void setJobRunner(JobRunner *runner) { m_jobs = runner; }
     /// The folder in which the next save dialog starts.
     QString exportFolder() const { return m_exportFolder; }
 
@@ -73,7 +78,10 @@ public slots:
     /// Save: computes the series, asks for a path and writes the table there.
     void generateSaveData();
     /// Writes the computed table to the chosen path in the format of `ext`; false when it failed.
-    bool outputExportValues(const QString &ext);
+    bool outputExportValues(const QString &ext, const QStringList &legends);
+    /// The legends of the file: the filter names, with "@name"s made pseudonyms when exports
+    /// pseudonymise; nullopt when the export must not start.
+    std::optional<QStringList> exportLegends();
     /// Remembers the sampling controls and the legend setting for dialogs made later in the run.
     void update_settings();
 
@@ -82,11 +90,17 @@ signals:
     void saved(const QString &text);
 
 private:
-    TimeSeries computeSeries();
+    using SeriesUse = std::function<void(std::shared_ptr<const TimeSeries> series)>;
+    void formSeries(const QString &label, SeriesUse use);
+    void showPreview(const TimeSeries &series);
+    void saveSeries(std::shared_ptr<const TimeSeries> series);
+    bool reportWrite(const ExportResult &result, const QString &path);
+    void warnEmptyGroups(const QStringList &emptyGroups, const QString &path);
     bool showNote(const TimeSeries &series);
     void warn(const QString &text);
 
     std::unique_ptr<Ui::ExportTimeSeries> ui;
+    bool m_legendsPseudonymised = false;
     DBHelper *m_dBHelper;
     FilterChoices m_choices;
     QString m_exportFolder;
@@ -94,7 +108,8 @@ private:
     QString m_rule;
     QStringList m_filters;
     QString m_savePath;
-    std::unique_ptr<TimeSeries> m_series;
+    std::shared_ptr<const TimeSeries> m_series;
+    JobRunner *m_jobs = nullptr;
     SaveFileChooser m_saveFileChooser;
     FilterReportOption *m_filterReport = nullptr;
     MessageSink m_messageSink;

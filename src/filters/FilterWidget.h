@@ -38,6 +38,9 @@ public:
     /// Writes the network of the last result into the graph tables, `filterName` as its filter
     /// label; false when that fails.
     virtual bool output_graph_results(const QString &filterName) = 0;
+    /// The SELECT of the last result's rows that the network reads (read on the window's thread,
+    /// run by the export's job on its own connection).
+    virtual QString graphRowsSelect() const = 0;
     /// True once the user has run a search here (Find or Reset): closing the input would lose it.
     virtual bool holdsSearch() const { return false; }
 

@@ -309,6 +309,11 @@ PanelOutput SearchFilterWidget::panelOutput() const
     return m_filterFactory->panelOutput();
 }
 
+QString SearchFilterWidget::graphRowsSelect() const
+{
+    return m_filterFactory->graphRowsSelect();
+}
+
 bool SearchFilterWidget::output_graph_results(const QString &filterName)
 {
     return m_filterFactory->output_graph_results(filterName);

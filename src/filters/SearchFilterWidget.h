@@ -67,6 +67,7 @@ public:
     void requestStop() override;
     /// Writes the network of the filter table's rows into the graph tables.
     bool output_graph_results(const QString &filterName) override;
+    QString graphRowsSelect() const override;
 
     /// The factory of this widget's column.
     FilterFactory *filterFactory() const { return m_filterFactory; }

@@ -2,11 +2,15 @@
 #include "TwitterDate.h"
 
 #include "FlowLayout.h"
+#include "database/DBHelper.h"
+#include "database/SqlConnection.h"
 #include "search/FilterFactory.h"
 #include "dates/ParsedDateTime.h"
 #include "TwitterDateWorkThreadFilterData.h"
 #include "ui_TwitterDate.h"
 #include "PageView.h"
+
+#include <QThread>
 
 namespace {
 
@@ -39,10 +43,28 @@ TwitterDate::TwitterDate(DBHelper *dBHelper, FilterFactory *filterFactory, QMain
         edit->setMinimumDateTime(fieldsOf(QDate(100, 1, 1), QTime(0, 0)));
     }
     makeConnections();
-    setInitialBounds();
+    setInitialBounds(dBHelper->databasePath());
 }
 
-TwitterDate::~TwitterDate() = default;
+TwitterDate::~TwitterDate()
+{
+    stopBoundsScan();
+}
+
+void TwitterDate::stopSearch()
+{
+    stopBoundsScan();
+    SearchFilterWidget::stopSearch();
+}
+
+void TwitterDate::stopBoundsScan()
+{
+    if (!m_boundsScan)
+        return;
+    m_boundsStop.store(true);
+    m_boundsScan->wait();
+    m_boundsScan.reset();
+}
 
 void TwitterDate::makeConnections()
 {
@@ -51,14 +73,40 @@ void TwitterDate::makeConnections()
     connect(ui->pushButtonReset, &QPushButton::clicked, this, [this] { findTwitterDate(true); });
 }
 
-void TwitterDate::setInitialBounds()
+void TwitterDate::setInitialBounds(const QString &path)
 {
-    const auto [earliest, latest] = filterFactory()->get_min_and_max_datetimes();
-    // A value's own date and time fields; its offset is dropped, not applied.
+    // Until the column's own bounds arrive, the ones of a column without dates stand.
     const QDateTime now = QDateTime::currentDateTime();
-    ui->dateTimeEditFrom->setDateTime(earliest ? fieldsOf(earliest->date, earliest->time)
-                                               : fieldsOf(QDate(2000, 1, 1), QTime(0, 0)));
-    ui->dateTimeEditTo->setDateTime(latest ? fieldsOf(latest->date, latest->time) : fieldsOf(now.date(), now.time()));
+    m_placeholders = {fieldsOf(QDate(2000, 1, 1), QTime(0, 0)), fieldsOf(now.date(), now.time())};
+    ui->dateTimeEditFrom->setDateTime(m_placeholders.first);
+    ui->dateTimeEditTo->setDateTime(m_placeholders.second);
+    // Reading and parsing every value of a large column takes long: a thread of its own does it
+    // through its own connection, and the window goes on meanwhile.
+    FilterFactory *factory = filterFactory();
+    m_boundsScan.reset(QThread::create([this, factory, path] {
+        {
+            SqlConnection connection(path, QStringLiteral("date-bounds"));
+            m_bounds = factory->get_min_and_max_datetimes(connection.name(), &m_boundsStop);
+        }
+        // Queued to this widget: one that is gone first takes the report with it.
+        QMetaObject::invokeMethod(this, &TwitterDate::showBounds, Qt::QueuedConnection);
+    }));
+    m_boundsScan->start();
+}
+
+void TwitterDate::showBounds()
+{
+    if (!m_boundsScan)
+        return;
+    m_boundsScan->wait();
+    m_boundsScan.reset();
+    const auto &[earliest, latest] = m_bounds;
+    // A value's own date and time fields; its offset is dropped, not applied. A bound edited while
+    // the scan ran stays as edited.
+    if (earliest && ui->dateTimeEditFrom->dateTime() == m_placeholders.first)
+        ui->dateTimeEditFrom->setDateTime(fieldsOf(earliest->date, earliest->time));
+    if (latest && ui->dateTimeEditTo->dateTime() == m_placeholders.second)
+        ui->dateTimeEditTo->setDateTime(fieldsOf(latest->date, latest->time));
 }
 
 QDateTime TwitterDate::dateTimeFrom() const
@@ -73,6 +121,8 @@ QDateTime TwitterDate::dateTimeTo() const
 
 void TwitterDate::findTwitterDate(bool reset)
 {
+    // A search pressed for during the bounds' scan searches the column's own bounds.
+    showBounds();
     const QDateTime from = dateTimeFrom();
     const QDateTime to = dateTimeTo();
     startWorker(std::make_unique<WorkThreadFilterData>(filterFactory(), from, to, reset, stopFlag()), reset);

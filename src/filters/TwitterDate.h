@@ -3,7 +3,12 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <utility>
+
+#include "dates/ParsedDateTime.h"
 
 #include "SearchFilterWidget.h"
 
@@ -11,6 +16,7 @@ class DBHelper;
 class FilterFactory;
 class QMainWindow;
 class QProgressBar;
+class QThread;
 
 namespace Ui {
 class TwitterDate;
@@ -27,11 +33,16 @@ public:
     class WorkThreadFilterData;
 
     /// A widget over `filterFactory`'s column, which it takes over; the search reports in
-    /// `parentWindow`'s status bar and on `progressBar`. Reads the whole column once for the bounds.
+    /// `parentWindow`'s status bar and on `progressBar`. Reads the whole column once for the bounds,
+    /// on a thread of its own: until they arrive the bounds of a column without dates stand.
     TwitterDate(DBHelper *dBHelper, FilterFactory *filterFactory, QMainWindow *parentWindow,
                 QProgressBar *progressBar, QWidget *parent = nullptr);
-    /// Waits for a running search first.
+    /// Waits for a running search and the bounds' scan first.
     ~TwitterDate() override;
+    /// True until the column's earliest and latest date-times have been read into the bounds.
+    bool boundsPending() const { return m_boundsScan != nullptr; }
+    /// Stops the bounds' scan and waits for it, then the search.
+    void stopSearch() override;
 
     /// Starts a search with the two bounds (`reset` false) or lists every parsable value, after the
     /// running one.
@@ -48,7 +59,14 @@ protected:
 
 private:
     void makeConnections();
-    void setInitialBounds();
+    void setInitialBounds(const QString &path);
+    void showBounds();
+    void stopBoundsScan();
 
     std::unique_ptr<Ui::TwitterDate> ui;
+    std::unique_ptr<QThread> m_boundsScan;
+    std::atomic<bool> m_boundsStop{false};
+    /// Written by the scan before it ends, read after it.
+    std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> m_bounds;
+    std::pair<QDateTime, QDateTime> m_placeholders;
 };

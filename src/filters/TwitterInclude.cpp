@@ -161,6 +161,11 @@ PanelOutput TwitterInclude::panelOutput() const
     return filterFactory()->panelOutputIncluded();
 }
 
+QString TwitterInclude::graphRowsSelect() const
+{
+    return filterFactory()->graphRowsSelectIncluded();
+}
+
 bool TwitterInclude::output_graph_results(const QString &filterName)
 {
     return filterFactory()->output_graph_results_included(filterName);

@@ -57,6 +57,7 @@ public:
     void readSettings(PanelSettings &settings) const override;
     bool adoptSavedResult(const PanelSettings &settings) override;
     void searchAsSaved(const PanelSettings &settings) override;
+    QString graphRowsSelect() const override;
 
 protected:
     /// Fills the include list with the items of a restored panel once its search has ended.

@@ -90,7 +90,21 @@ void JobRunner::threadEnded()
     pollProgress();
     m_running = false;
     const bool cancelled = m_stop.load();
-    if (const Done done = std::exchange(m_whenDone, Done()))
-        done(cancelled);
+    const Done done = std::exchange(m_whenDone, Done());
+    // The window takes down its progress first, so what `done` shows or starts (a message, a
+    // question, the next job) meets an idle runner.
     emit finished(cancelled);
+    if (done)
+        done(cancelled);
+}
+
+void JobRunner::runHere(const QString &connection, const Work &work, const Done &done)
+{
+    const std::atomic<bool> stop{false};
+    std::atomic<qint64> rows{0};
+    std::atomic<qint64> total{0};
+    JobContext context(connection, stop, rows, total);
+    work(context);
+    if (done)
+        done(false);
 }

@@ -51,7 +51,8 @@ class JobRunner : public QObject
 
 public:
     using Work = std::function<void(JobContext &context)>;
-    /// Told on the runner's thread when the job has ended, before finished(): whether it was cancelled.
+    /// Told on the runner's thread when the job has ended, right after finished(): whether it was
+    /// cancelled. It may start the next job.
     using Done = std::function<void(bool cancelled)>;
 
     explicit JobRunner(DBHelper *dBHelper, QObject *parent = nullptr);
@@ -70,6 +71,9 @@ public:
     QString title() const { return m_title; }
     /// Blocks until the running job has ended and sends its finished() now.
     void wait();
+    /// Runs `work` at once on the calling thread through `connection` (a connection of that
+    /// thread), then tells `done`: for callers without a runner (tests, benchmarks).
+    static void runHere(const QString &connection, const Work &work, const Done &done = {});
 
 signals:
     /// A job has started.

@@ -5,6 +5,8 @@
 #include "JsonTextWriter.h"
 #include "ListCellDecoder.h"
 #include "NumberText.h"
+#include "database/JobRunner.h"
+#include "database/groups/GeoPointRows.h"
 #include "exports/GeoJsonWriter.h"
 #include "exports/TableFileWriter.h"
 
@@ -77,4 +79,35 @@ ExportResult GeoExporter::finish()
     if (result.ok)
         Console::line(m_geoJson->summary());
     return result;
+}
+
+GeoExporter::Written GeoExporter::exportGroups(DBHelper &db, const QList<Group> &groups, const GeoPointColumns &columns,
+                                               const QString &path, const QString &extension, const Style &style,
+                                               JobContext &job)
+{
+    Written written;
+    GeoExporter exporter(path, extension);
+    exporter.setListText(style.listText);
+    exporter.setPseudonyms(style.pseudonyms.get(), style.labelRole);
+    bool writing = exporter.open();
+    GeoPoint point;
+    for (const Group &group : groups) {
+        GeoPointRows rows(db, group.outputs, columns, job.connection());
+        while (writing && rows.next(point)) {
+            ++written.rows;
+            written.withoutPoint += isPlaceable(point) ? 0 : 1;
+            writing = exporter.addPoint(group.name, point);
+            if ((written.rows & 1023) == 0) {
+                job.setDone(written.rows);
+                if (job.stopped())
+                    break;
+            }
+        }
+        if (!writing || job.stopped())
+            break;
+    }
+    job.setDone(written.rows);
+    // An exporter left unfinished leaves nothing at the path.
+    written.result = job.stopped() ? ExportResult::cancelledExport() : exporter.finish();
+    return written;
 }

@@ -5,13 +5,19 @@
 #include "exports/Pseudonymiser.h"
 #include "database/groups/GeoPoint.h"
 
+#include "database/groups/PanelOutput.h"
+
+#include <QList>
 #include <QString>
 
 #include <memory>
 #include <string>
+#include <vector>
 
+class DBHelper;
 class GeoJsonWriter;
 class ListCellDecoder;
+class JobContext;
 class TableFileWriter;
 
 /// Writes the points of the chosen filters into one file whose extension picks the form:
@@ -38,6 +44,29 @@ public:
     /// Writes each label as `pseudonyms` say for a label column of `labelRole` (Account: replaced
     /// whole, Text: each "@name"); `pseudonyms` must outlive the exporter.
     void setPseudonyms(const Pseudonymiser *pseudonyms, Pseudonymiser::Role labelRole);
+    /// One filter group of a map export: the filter's name and its panels' kept keys.
+    struct Group {
+        std::string name;
+        std::vector<PanelOutput> outputs;
+    };
+    /// What a whole map export did: the file's result, the rows read and those without a usable point.
+    struct Written {
+        ExportResult result;
+        qint64 rows = 0;
+        qint64 withoutPoint = 0;
+    };
+    /// Forms each group's rows, reads their points as `columns` says and writes them to `path` in
+    /// the form of `extension`, through the job's connection and counting rows read into its
+    /// progress. Once the job's stop flag is raised the file beside the target is dropped and the
+    /// result says cancelled: nothing is left at the target's path.
+    /// How the labels and list cells are written: as setListText() and setPseudonyms() say.
+    struct Style {
+        ListText listText = ListText::Readable;
+        std::shared_ptr<const Pseudonymiser> pseudonyms;
+        Pseudonymiser::Role labelRole = Pseudonymiser::Role::None;
+    };
+    static Written exportGroups(DBHelper &db, const QList<Group> &groups, const GeoPointColumns &columns,
+                                const QString &path, const QString &extension, const Style &style, JobContext &job);
 
     /// Creates the file; false when it cannot be created (finish() then gives the failure).
     bool open();

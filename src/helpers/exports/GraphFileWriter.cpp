@@ -18,7 +18,7 @@ GraphFileWriter::Format GraphFileWriter::formatOf(const QString &path)
     return Format::Dot;
 }
 
-bool GraphFileWriter::write(const NetworkGraph &graph, const QString &path, QString *error)
+bool GraphFileWriter::write(const NetworkGraph &graph, const QString &path, QString *error, const std::atomic<bool> *stop)
 {
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);
@@ -28,6 +28,10 @@ bool GraphFileWriter::write(const NetworkGraph &graph, const QString &path, QStr
         case Format::GraphML: written = GraphMLGraphWriter::write(graph, file); break;
         case Format::Dot: written = DotGraphWriter::write(graph, file); break;
         }
+    }
+    if (stop && stop->load()) {
+        file.cancelWriting();
+        return false;
     }
     if (written)
         written = file.commit();

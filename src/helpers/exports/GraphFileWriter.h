@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 class NetworkGraph;
 
 /// Saves a network in the format its file name asks for: GEXF for ".gexf", GraphML for ".graphml",
@@ -14,6 +16,8 @@ enum class Format { Dot, Gexf, GraphML };
 /// The format of a path, by its extension (letter case ignored).
 Format formatOf(const QString &path);
 /// Writes `graph` to `path`; false, with the reason in `error`, when the file cannot be written.
-bool write(const NetworkGraph &graph, const QString &path, QString *error = nullptr);
+/// Once `stop` is raised the file beside the target is dropped, and false without a reason says so.
+bool write(const NetworkGraph &graph, const QString &path, QString *error = nullptr,
+           const std::atomic<bool> *stop = nullptr);
 
 } // namespace GraphFileWriter

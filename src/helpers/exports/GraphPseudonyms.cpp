@@ -37,7 +37,7 @@ bool accountValues(DBHelper &db, const GraphTables &tables, const Pseudonymiser 
     }
     if (selects.isEmpty())
         return true;
-    SqliteRowCursor cursor(SqlConnection::handle(db.database()), selects.join(QStringLiteral(" UNION ")));
+    SqliteRowCursor cursor(SqlConnection::handle(tables.database(db)), selects.join(QStringLiteral(" UNION ")));
     GraphCellReader reader;
     CellRow row;
     CellRow items;

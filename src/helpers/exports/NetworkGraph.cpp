@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exports/NetworkGraph.h"
 
+#include "exports/GraphPseudonyms.h"
+#include "exports/Pseudonymiser.h"
+
 #include <algorithm>
 #include <functional>
 
 #include "Console.h"
+#include "database/JobRunner.h"
 #include "database/groups/GraphCellReader.h"
 
 namespace {
@@ -151,6 +155,41 @@ private:
 NetworkGraph::NetworkGraph(Kind kind)
     : m_kind(kind)
 {
+}
+
+std::optional<NetworkGraph> NetworkGraph::build(DBHelper &db, const NetworkRequest &request, JobContext &job,
+                                                QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        Console::line(why);
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    // Steps: the tables, each filter's share, reading them back.
+    const qint64 steps = request.sources.size() + 2;
+    job.setTotal(steps);
+    GraphTables tables;
+    tables.setConnection(job.connection(), job.stopFlag());
+    if (!tables.create(db, request.nodeTable, request.edgeTable, request.relationships, request.attributeColumns,
+                       request.timeColumn))
+        return job.stopped() ? std::nullopt : fail(QStringLiteral("The graph tables could not be created"));
+    job.setDone(1);
+    for (const auto &[rows, filterName] : request.sources) {
+        if (!tables.appendResults(db, rows, filterName))
+            return job.stopped() ? std::nullopt
+                                 : fail(QStringLiteral("The network of the filter %1 could not be written").arg(filterName));
+        job.setDone(job.doneCounter().load() + 1);
+    }
+    if (job.stopped())
+        return std::nullopt;
+    NetworkGraph graph = fromTables(db, tables, kindFor(request.duplicates, request.relationships), request.options);
+    if (request.pseudonyms && !GraphPseudonyms::apply(db, tables, *request.pseudonyms, graph))
+        return fail(QStringLiteral("The names could not be pseudonymised"));
+    job.setDone(steps);
+    if (job.stopped())
+        return std::nullopt;
+    return graph;
 }
 
 NetworkGraph NetworkGraph::fromTables(DBHelper &db, const GraphTables &tables, Kind kind, Options options)

@@ -4,6 +4,9 @@
 #include <QStringList>
 
 #include <limits>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include <string>
 #include <string_view>
@@ -14,10 +17,30 @@
 #include "database/groups/GraphTables.h"
 #include "exports/HashSlots.h"
 
+class JobContext;
+
 /// How a network is built beside its kind.
 struct NetworkGraphOptions {
     /// Keep each entry's time on its typed edge (for GEXF spells).
     bool entryTimes = false;
+};
+
+/// What a network is built from, as the export dialog gathers it on the window's thread.
+class Pseudonymiser;
+
+struct NetworkRequest {
+    QString nodeTable;
+    QString edgeTable;
+    QList<GraphRelationship> relationships;
+    QStringList attributeColumns;
+    QString timeColumn;
+    /// Each filter's kept rows (a SELECT) and its name, in chain order.
+    QList<std::pair<QString, QString>> sources;
+    /// Parallel edges kept (the dialog's multigraph choice).
+    bool duplicates = false;
+    NetworkGraphOptions options;
+    /// When set (and active), the built graph's account names become pseudonyms.
+    std::shared_ptr<const Pseudonymiser> pseudonyms;
 };
 
 /// A network of column values: a directed graph in which a repeated pair of ends stays one edge, an
@@ -81,6 +104,11 @@ public:
     /// position of its last entry, its place that of its first; colours by hexColours below 100
     /// entries, else black), the edge list the edges in grey.
     static NetworkGraph fromTables(DBHelper &db, const GraphTables &tables, Kind kind, Options options = {});
+    /// Fills the graph tables of `request` through the job's connection (one gated write per filter)
+    /// and builds the graph from them, telling the job its steps; none when a write failed (a
+    /// message in `error`) or the job's stop flag was raised.
+    static std::optional<NetworkGraph> build(DBHelper &db, const NetworkRequest &request, JobContext &job,
+                                             QString *error = nullptr);
     /// Builds the graph from node and edge lists, as fromTables does.
     static NetworkGraph fromLists(const std::vector<GraphNodeEntry> &nodes, const std::vector<GraphEdgeEntry> &edges,
                                   Kind kind, const QStringList &attributeNames = {}, Options options = {});

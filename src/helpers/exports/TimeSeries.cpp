@@ -6,6 +6,7 @@
 #include "dates/DateTimeCell.h"
 #include "dates/DateTimeParser.h"
 #include "database/DBHelper.h"
+#include "database/JobRunner.h"
 
 #include <QLocale>
 
@@ -76,17 +77,24 @@ struct Timeline {
 };
 
 // Reads every value of a group's rows and hands each date/time to `visit`.
+// A raised stop flag ends the scan as Cancelled; rows read go to the job's counter now and then.
 template <typename Visit>
 TimeSeries::Status scanGroup(FilterGroupRows &rows, const QString &column, const DateTimeParser &parser, QString &message,
-                             const Visit &visit)
+                             JobContext *job, const Visit &visit)
 {
     CellRow row;
     ParsedDateTime parsed;
     qint64 rowCount = 0;
     qint64 valueCount = 0;
     QString why;
+    const qint64 doneBefore = job ? job->doneCounter().load(std::memory_order_relaxed) : 0;
     while (rows.next(row)) {
         ++rowCount;
+        if (job && (rowCount & 4095) == 0) {
+            job->setDone(doneBefore + rowCount);
+            if (job->stopped())
+                return TimeSeries::Status::Cancelled;
+        }
         switch (DateTimeCell::read(row[0], parser, parsed, &why)) {
         case DateTimeCell::Kind::Empty: break;
         case DateTimeCell::Kind::Value:
@@ -99,6 +107,11 @@ TimeSeries::Status scanGroup(FilterGroupRows &rows, const QString &column, const
                                column, why);
             return TimeSeries::Status::Failed;
         }
+    }
+    if (job) {
+        job->setDone(doneBefore + rowCount);
+        if (job->stopped())
+            return TimeSeries::Status::Cancelled;
     }
     if (rows.hasError()) {
         message = QStringLiteral("Reading column %1 failed: %2").arg(column, rows.errorString());
@@ -135,17 +148,33 @@ double TimeSeries::labelSeconds(qint64 index) const
     return double(bins->label(index).time_since_epoch().count()) / 1000.0;
 }
 
-TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
-                               SamplingRule rule, qint64 maxBins)
+namespace {
+
+TimeSeries cancelledSeries(size_t groups)
 {
+    TimeSeries series;
+    series.status = TimeSeries::Status::Cancelled;
+    series.groups.assign(groups, TimeSeries::Status::Cancelled);
+    series.message = QStringLiteral("The time series was cancelled");
+    return series;
+}
+
+} // namespace
+
+TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
+                               SamplingRule rule, qint64 maxBins, JobContext *job)
+{
+    const QString connection = job ? job->connection() : QString();
     TimeSeries series;
     const DateTimeParser parser;
     // First pass: each group formed and read once for the timeline, keeping no value.
     Timeline timeline;
     for (const std::vector<PanelOutput> &outputs : groups) {
-        FilterGroupRows rows(db, outputs, {column});
-        series.groups.push_back(scanGroup(rows, column, parser, series.message,
+        FilterGroupRows rows(db, outputs, {column}, connection);
+        series.groups.push_back(scanGroup(rows, column, parser, series.message, job,
                                           [&timeline](const Stamp &stamp) { timeline.add(stamp); }));
+        if (series.groups.back() == Status::Cancelled)
+            return cancelledSeries(groups.size());
         if (series.groups.back() == Status::Failed) {
             series.status = Status::Failed;
             Console::line(series.message);
@@ -153,6 +182,9 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
         }
     }
     timeline.settle();
+    // The second pass reads the same rows again: now the job knows its total.
+    if (job)
+        job->setTotal(2 * job->doneCounter().load(std::memory_order_relaxed));
     if (timeline.total == 0)
         return series; // no group has rows
     if (timeline.withoutOffset > 0)
@@ -189,9 +221,11 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
         QString message;
         Status status = Status::Ok;
         {
-            FilterGroupRows rows(db, groups[g], {column});
-            status = scanGroup(rows, column, parser, message, bin);
+            FilterGroupRows rows(db, groups[g], {column}, connection);
+            status = scanGroup(rows, column, parser, message, job, bin);
         }
+        if (status == Status::Cancelled)
+            return cancelledSeries(groups.size());
         // The rows changed between the passes: the series would not add up.
         if (status != Status::Ok || outside > 0) {
             series.status = Status::Failed;
@@ -208,7 +242,7 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
 }
 
 TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<PanelOutput>> &groups, const QString &column,
-                              const QString &rule)
+                              const QString &rule, JobContext *job)
 {
     const std::optional<SamplingRule> sampling = SamplingRule::parse(rule);
     if (!sampling) {
@@ -218,5 +252,5 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
         Console::line(failed.message);
         return failed;
     }
-    return TimeSeries::compute(db, groups, column, *sampling);
+    return TimeSeries::compute(db, groups, column, *sampling, kMaxBins, job);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class DBHelper;
+class JobContext;
 
 /// Counts per time bin of the rows of one or more filter groups, all on one set of bins: the bins
 /// of the rule from the earliest to the latest value of all groups, so that every count sits under
@@ -24,7 +25,8 @@ struct TimeSeries {
         Ok,          ///< the group has a series
         NoRows,      ///< the group has no rows: no series, and no failure
         Failed,      ///< a value could not be read, or every value of the group is empty
-        TooManyBins  ///< the span and the rule would make more bins than the limit
+        TooManyBins, ///< the span and the rule would make more bins than the limit
+        Cancelled    ///< the job's stop flag was raised: no series
     };
 
     /// More bins than this are refused before any is made (a year at milliseconds is 31 billion).
@@ -47,11 +49,13 @@ struct TimeSeries {
     /// True when group `group` has a series.
     bool hasSeries(size_t group) const { return group < groups.size() && groups[group] == Status::Ok; }
 
-    /// Forms each group's rows (the panels' outputs, through `tempResults`), reads `column` and
-    /// bins the values by `rule`. Stops at the first group whose values fail.
+    /// Forms each group's rows from the panels' kept keys, reads `column` and bins the values by
+    /// `rule`. Stops at the first group whose values fail. With a `job`, it reads through the job's
+    /// connection, counts the rows it reads and ends Cancelled once the job's stop flag is raised.
     static TimeSeries compute(DBHelper &db, const std::vector<std::vector<PanelOutput>> &groups,
-                              const QString &column, SamplingRule rule, qint64 maxBins = kMaxBins);
+                              const QString &column, SamplingRule rule, qint64 maxBins = kMaxBins,
+                              JobContext *job = nullptr);
     /// The same by the text of a rule ("1D", "5H", ...); an unknown rule fails with a message.
     static TimeSeries compute(DBHelper &db, const std::vector<std::vector<PanelOutput>> &groups,
-                              const QString &column, const QString &rule);
+                              const QString &column, const QString &rule, JobContext *job = nullptr);
 };

@@ -14,8 +14,9 @@ ExportResult TimeSeriesWriter::write(const TimeSeries &series, const QString &pa
 }
 
 ExportResult TimeSeriesWriter::write(const TimeSeries &series, const QString &path, const QStringList &header,
-                                     const QString &extension)
+                                     const QString &extension, const std::atomic<bool> *stop)
 {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     TableFileWriter::Format format = TableFileWriter::formatFor(extension);
     if (format == TableFileWriter::Format::Text)
         format = TableFileWriter::Format::Tsv;
@@ -38,6 +39,11 @@ ExportResult TimeSeriesWriter::write(const TimeSeries &series, const QString &pa
             row[i + 1] = CellValue::fromText(std::to_string(series.counts[groups[i]][size_t(bin)]));
         if (!writer.appendRow(row))
             break;
+        if ((bin & 1023) == 0 && stopped())
+            break;
     }
+    // A writer left unfinished leaves nothing at the path.
+    if (stopped())
+        return ExportResult::cancelledExport();
     return writer.finish();
 }

@@ -6,6 +6,8 @@
 
 #include "exports/ExportResult.h"
 
+#include <atomic>
+
 struct TimeSeries;
 
 /// Writes a time series as a table: the header (the date/time column, then one name per group), then
@@ -16,7 +18,8 @@ class TimeSeriesWriter
 public:
     /// Writes `series` to `path` in the format of its extension.
     static ExportResult write(const TimeSeries &series, const QString &path, const QStringList &header);
-    /// The same in the format of the extension `extension`.
+    /// The same in the format of the extension `extension`. Once `stop` is raised the file beside
+    /// the target is dropped and the result says cancelled: the target stays as it was.
     static ExportResult write(const TimeSeries &series, const QString &path, const QStringList &header,
-                              const QString &extension);
+                              const QString &extension, const std::atomic<bool> *stop = nullptr);
 };

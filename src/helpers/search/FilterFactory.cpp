@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/FilterFactory.h"
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
@@ -304,10 +305,12 @@ bool FilterFactory::parseDate(const QVariant &value, bool reset) const
     return dateInRange(m_dateParser.parse(std::string_view(text.constData(), size_t(text.size()))), reset);
 }
 
-std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> FilterFactory::get_min_and_max_datetimes()
+std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>>
+FilterFactory::get_min_and_max_datetimes(const QString &connection, const std::atomic<bool> *stop) const
 {
     DateTimeExtremes extremes;
-    sqlite3 *db = SqlConnection::handle(m_dBHelper->database());
+    sqlite3 *db = SqlConnection::handle(connection.isEmpty() ? m_dBHelper->database()
+                                                             : QSqlDatabase::database(connection, false));
     const QString statement = QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL")
                                   .arg(SqlConnection::quote(m_dataType), SqlConnection::quote(m_inputTable));
     sqlite3_stmt *query = nullptr;
@@ -320,10 +323,15 @@ std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> FilterFa
     const DateTimeParser parser;
     std::string numberText;
     int rc = SQLITE_ROW;
+    qint64 rows = 0;
     while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
         const DateTimeParser::Result parsed = parser.parse(columnText(query, 0, numberText));
         if (parsed.ok())
             extremes.add(parsed.value);
+        if ((++rows & 4095) == 0 && stop && stop->load(std::memory_order_relaxed)) {
+            sqlite3_finalize(query);
+            return {};
+        }
     }
     if (rc != SQLITE_DONE)
         Console::line(QString::fromUtf8(sqlite3_errmsg(db)));
@@ -623,8 +631,12 @@ bool FilterFactory::output_graph_results(const QString &filterName)
 
 bool FilterFactory::output_graph_results_included(const QString &filterName)
 {
+    return m_dBHelper->graphTables().appendResults(*m_dBHelper, graphRowsSelectIncluded(), filterName);
+}
+
+QString FilterFactory::graphRowsSelectIncluded() const
+{
     const QString column = SqlConnection::quote(m_dataType);
-    const QString included = QStringLiteral(" AND %1 IN (SELECT %1 FROM %2)")
-                                 .arg(column, SqlConnection::quote(m_includeList->tableName()));
-    return m_dBHelper->graphTables().appendResults(*m_dBHelper, graphResultRows(included), filterName);
+    return graphResultRows(QStringLiteral(" AND %1 IN (SELECT %1 FROM %2)")
+                               .arg(column, SqlConnection::quote(m_includeList->tableName())));
 }

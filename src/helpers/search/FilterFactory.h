@@ -91,8 +91,10 @@ public:
     /// or cannot be compared with them, else true with `reset`.
     bool parseDate(const QVariant &value, bool reset) const;
     /// The earliest and latest date-time of the filter column over all of `input`, as parsed; either
-    /// is absent when no value parses.
-    std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>> get_min_and_max_datetimes();
+    /// is absent when no value parses. Reads through `connection` (a worker's own; empty: the
+    /// helper's) and gives neither once `stop` is raised.
+    std::pair<std::optional<ParsedDateTime>, std::optional<ParsedDateTime>>
+    get_min_and_max_datetimes(const QString &connection = QString(), const std::atomic<bool> *stop = nullptr) const;
 
     /// Takes over the tables of an earlier search found in the working database (a saved database
     /// brings them): `filterTable` with its ranked frequency list and, when not empty, the include
@@ -145,6 +147,11 @@ public:
     bool output_graph_results(const QString &filterName);
     /// The same for the include kind: only the kept rows whose value is in the include list.
     bool output_graph_results_included(const QString &filterName);
+    /// The SELECT of the kept rows (those still in `input`) that the network reads, for a worker
+    /// that builds the graph tables on its own connection.
+    QString graphRowsSelect() const { return graphResultRows(QString()); }
+    /// The same for the include kind.
+    QString graphRowsSelectIncluded() const;
 
     /// A new table name: `prefix` and the 32 hexadecimal digits of a time-based UUID.
     static QString newTableName(char prefix);

@@ -7,8 +7,9 @@ GeoPointRows::GeoPointRows(DBHelper &db, const std::vector<PanelOutput> &outputs
 {
 }
 
-GeoPointRows::GeoPointRows(DBHelper &db, const std::vector<PanelOutput> &outputs, const GeoPointColumns &columns)
-    : m_form(columns.form), m_hasLabel(!columns.label.isEmpty()), m_rows(db, outputs, columnNames(columns))
+GeoPointRows::GeoPointRows(DBHelper &db, const std::vector<PanelOutput> &outputs, const GeoPointColumns &columns,
+                           const QString &connection)
+    : m_form(columns.form), m_hasLabel(!columns.label.isEmpty()), m_rows(db, outputs, columnNames(columns), connection)
 {
 }
 

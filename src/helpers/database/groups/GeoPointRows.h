@@ -16,8 +16,10 @@ public:
     /// (empty: no label column) of its rows.
     GeoPointRows(DBHelper &db, const std::vector<PanelOutput> &outputs, const QString &lat, const QString &lon,
                  const QString &label);
-    /// Forms the group of `outputs` and opens the read of the point's columns as `columns` gives them.
-    GeoPointRows(DBHelper &db, const std::vector<PanelOutput> &outputs, const GeoPointColumns &columns);
+    /// Forms the group of `outputs` and opens the read of the point's columns as `columns` gives them,
+    /// through `connection` (empty: the helper's).
+    GeoPointRows(DBHelper &db, const std::vector<PanelOutput> &outputs, const GeoPointColumns &columns,
+                 const QString &connection = QString());
 
     /// Reads the next point; false at the end and on an error.
     bool next(GeoPoint &point);

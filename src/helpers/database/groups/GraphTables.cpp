@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/groups/GraphTables.h"
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
+
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -22,21 +25,86 @@ QString quotedList(const QStringList &names)
     return quoted.join(QLatin1String(", "));
 }
 
-bool run(DBHelper &db, const QString &statement, const QVariantList &values = {})
-{
-    return db.executeQuery(statement, values).isActive();
-}
 
 // The flag column of the node table: 1 on rows written for a source end, whose attributes count.
 const QString kSourceFlag = QStringLiteral("isSource");
 
-qint64 countRows(DBHelper &db, const QString &table)
+} // namespace
+
+// One write through the gate, all or nothing: the helper's own transaction on its connection, else
+// the gate held and a savepoint on the worker's connection.
+class GraphTables::Write
 {
-    QSqlQuery query = db.executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlConnection::quote(table)));
-    return query.next() ? query.value(0).toLongLong() : 0;
+public:
+    Write(const GraphTables &tables, DBHelper &db)
+        : m_connection(tables.m_connection), m_db(db)
+    {
+        if (m_connection.isEmpty()) {
+            m_helper.emplace(db);
+            m_open = bool(*m_helper);
+            return;
+        }
+        m_hold.emplace(db.writeGate(), db.writeGate().waitLimit(), tables.m_stop);
+        m_open = *m_hold && exec(QStringLiteral("SAVEPOINT graph_tables"));
+    }
+    ~Write()
+    {
+        // A stopped or failed write is rolled back whatever the stop flag says.
+        if (!m_open || m_helper)
+            return;
+        exec(QStringLiteral("ROLLBACK TO graph_tables"));
+        exec(QStringLiteral("RELEASE graph_tables"));
+    }
+    Write(const Write &) = delete;
+    Write &operator=(const Write &) = delete;
+
+    explicit operator bool() const { return m_open; }
+    bool commit()
+    {
+        if (!m_open)
+            return false;
+        if (m_helper) {
+            m_open = false;
+            return m_helper->commit();
+        }
+        m_open = !exec(QStringLiteral("RELEASE graph_tables"));
+        return !m_open;
+    }
+
+private:
+    bool exec(const QString &statement) { return m_db.executeQuery(statement, {}, m_connection).isActive(); }
+
+    QString m_connection;
+    DBHelper &m_db;
+    std::optional<DBHelper::WriteTransaction> m_helper;
+    std::optional<WriteGate::Hold> m_hold;
+    bool m_open = false;
+};
+
+void GraphTables::setConnection(const QString &connection, const std::atomic<bool> *stop)
+{
+    m_connection = connection;
+    m_stop = stop;
 }
 
-} // namespace
+bool GraphTables::run(DBHelper &db, const QString &statement, const QVariantList &values) const
+{
+    if (m_stop && m_stop->load(std::memory_order_relaxed))
+        return false;
+    return db.executeQuery(statement, values, m_connection).isActive();
+}
+
+QSqlDatabase GraphTables::database(DBHelper &db) const
+{
+    return m_connection.isEmpty() ? db.database() : QSqlDatabase::database(m_connection, false);
+}
+
+qint64 GraphTables::countRows(DBHelper &db, const QString &table) const
+{
+    QSqlQuery query =
+        db.executeQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(SqlConnection::quote(table)), {}, m_connection);
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
 
 QString GraphTables::attributeColumnName(const QString &column)
 {
@@ -61,7 +129,7 @@ bool GraphTables::create(DBHelper &db, const QString &nodeTable, const QString &
     const QString nodes = SqlConnection::quote(nodeTable);
     const QString edges = SqlConnection::quote(edgeTable);
     // One write through the gate: a refused one leaves the tables as they were.
-    DBHelper::WriteTransaction transaction(db);
+    Write transaction(*this, db);
     return transaction && run(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(nodes))
            && run(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(edges))
            && run(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(nodes, quotedList(nodeColumns)))
@@ -82,7 +150,7 @@ qint64 GraphTables::edgeRows(DBHelper &db) const
 bool GraphTables::appendResults(DBHelper &db, const QString &resultRows, const QString &filterName) const
 {
     // One write through the gate (a savepoint inside the caller's own): all relationships or none.
-    DBHelper::WriteTransaction transaction(db);
+    Write transaction(*this, db);
     bool ok = bool(transaction);
     for (int i = 0; i < m_relationships.size(); ++i)
         ok = ok && appendRelationship(db, resultRows, m_relationships.at(i), i, filterName);
@@ -143,7 +211,7 @@ bool GraphTables::forEachNode(DBHelper &db, const NodeVisitor &visit) const
         columns << attributeColumnName(attribute);
     // With max() as the one aggregate, SQLite takes the other columns from the row holding the
     // maximum: a source row wherever the node was ever a source.
-    SqliteRowCursor cursor(SqlConnection::handle(db.database()),
+    SqliteRowCursor cursor(SqlConnection::handle(database(db)),
                            QStringLiteral("SELECT %1, max(%3) FROM %2 GROUP BY \"node\" ORDER BY \"node\"")
                                .arg(quotedList(columns), SqlConnection::quote(m_nodeTable),
                                     SqlConnection::quote(kSourceFlag)));
@@ -198,7 +266,7 @@ bool GraphTables::forEachEdge(DBHelper &db, const EdgeVisitor &visit) const
 {
     m_edgesLeftOut = 0;
     m_undatedRows = 0;
-    SqliteRowCursor cursor(SqlConnection::handle(db.database()),
+    SqliteRowCursor cursor(SqlConnection::handle(database(db)),
                            QStringLiteral("SELECT \"Source\", \"Target\", \"Label\", \"Relationship\", \"Time\" FROM %1")
                                .arg(SqlConnection::quote(m_edgeTable)));
     std::vector<std::string> kinds;

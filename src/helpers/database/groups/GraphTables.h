@@ -4,7 +4,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "CellValue.h"
 
 class DBHelper;
+class QSqlDatabase;
 
 /// One relationship of a network: every result row is an edge from its source column's value to its
 /// target column's value. With a Filter Label flag on, the nodes of that end are labelled with the
@@ -113,6 +116,12 @@ public:
     qint64 nodeRows(DBHelper &db) const;
     qint64 edgeRows(DBHelper &db) const;
 
+    /// Reads and writes through `connection` (a worker's own; empty: the helper's), a write holding
+    /// the gate as one savepoint; once `stop` is raised no further statement runs.
+    void setConnection(const QString &connection, const std::atomic<bool> *stop = nullptr);
+    /// The connection the tables are read through.
+    QSqlDatabase database(DBHelper &db) const;
+
     QString nodeTable() const { return m_nodeTable; }
     QString edgeTable() const { return m_edgeTable; }
     QList<GraphRelationship> relationships() const { return m_relationships; }
@@ -127,6 +136,9 @@ public:
     static QString attributeColumnName(const QString &column);
 
 private:
+    class Write;
+    bool run(DBHelper &db, const QString &statement, const QVariantList &values = {}) const;
+    qint64 countRows(DBHelper &db, const QString &table) const;
     bool appendRelationship(DBHelper &db, const QString &resultRows, const GraphRelationship &relationship,
                             int index, const QString &filterName) const;
     bool appendNodes(DBHelper &db, const QString &resultRows, const QString &column, bool filterLabel,
@@ -139,6 +151,8 @@ private:
     QList<GraphRelationship> m_relationships;
     QStringList m_attributeColumns;
     QString m_timeColumn;
+    QString m_connection;
+    const std::atomic<bool> *m_stop = nullptr;
     mutable qint64 m_edgesLeftOut = 0;
     mutable qint64 m_undatedRows = 0;
 };

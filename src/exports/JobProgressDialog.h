@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QProgressDialog>
+
+class JobRunner;
+
+/// A window-modal progress dialog over an export dialog that stays open while its job runs (a
+/// preview, or the forming before a save asks for its path): it follows the runner's rows done of
+/// the total, its Cancel cancels the job, and it closes itself when the job ends. The main window's
+/// own progress bar and Cancel sit behind the modal export dialog, out of reach.
+class JobProgressDialog : public QProgressDialog
+{
+    Q_OBJECT
+
+public:
+    /// Shown over `parent` (after a short delay) while the running job of `runner` lasts.
+    JobProgressDialog(JobRunner *runner, const QString &label, QWidget *parent);
+};
