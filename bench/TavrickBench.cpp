@@ -56,7 +56,7 @@
 #include "database/SqlConnection.h"
 #include "database/StepTracker.h"
 #include "TweetGenerator.h"
-#include "loading/FileDigester.h"
+#include "database/FileDigester.h"
 #include "loading/WorkThreadLoadData.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "database/groups/PanelOutput.h"
 
 #include "LoadReport.h"
-#include "loading/FileDigester.h"
+#include "database/FileDigester.h"
 
 class GeoPointRows;
 class WalCheckpointer;

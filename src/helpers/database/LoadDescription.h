@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/DBHelper.h"
-#include "loading/FileDigester.h"
+#include "database/FileDigester.h"
 
 /// What a load was made of, kept in the working database beside its rows (so a saved database
 /// carries it): one row per input file in `load_files` (name, path, size, SHA-256, rows loaded,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "loading/FileDigester.h"
+#include "database/FileDigester.h"
 
 #include <QFile>
 #include <QFileInfo>
