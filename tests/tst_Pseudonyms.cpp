@@ -12,6 +12,7 @@
 #include "database/DBHelper.h"
 #include "database/groups/GraphTables.h"
 #include "exports/DataExporter.h"
+#include "exports/FilterReport.h"
 #include "exports/GeoExporter.h"
 #include "exports/GraphFileWriter.h"
 #include "exports/GraphPseudonyms.h"
@@ -124,6 +125,34 @@ private slots:
     {
         m_db = nullptr;
         m_work.reset();
+    }
+
+    // The filter report names no one: a names search on an account column, "@name" in a panel's
+    // name and in a text search's terms all become the pseudonyms the exports use.
+    void theReportNamesNoOne()
+    {
+        const Pseudonymiser pseudonyms = Pseudonymiser::fromDatabase(m_db->database());
+        QVERIFY(pseudonyms.isActive());
+        FilterReport::Panel names;
+        names.name = QStringLiteral("posts of @ann");
+        names.column = QStringLiteral("user");
+        names.settings = {{QStringLiteral("terms"), QStringLiteral("ann, Bob")}, {QStringLiteral("case"), QStringLiteral("off")}};
+        FilterReport::Panel text;
+        text.name = QStringLiteral("mentions");
+        text.column = QStringLiteral("text");
+        text.settings = {{QStringLiteral("terms"), QStringLiteral("@carla, hello")}};
+        QList<FilterReport::Panel> panels{names, text};
+        FilterReport::pseudonymise(panels, pseudonyms);
+        for (const FilterReport::Panel &panel : std::as_const(panels)) {
+            QVERIFY2(!kNames.match(panel.name).hasMatch(), qPrintable(panel.name));
+            for (const auto &[label, value] : panel.settings)
+                QVERIFY2(!kNames.match(value).hasMatch(), qPrintable(label + QLatin1Char('=') + value));
+        }
+        QCOMPARE(panels[0].name, QStringLiteral("posts of @") + pseudonyms.pseudonym(QStringLiteral("ann")));
+        QCOMPARE(panels[0].settings[0].second,
+                 pseudonyms.pseudonym(QStringLiteral("ann")) + QStringLiteral(", ") + pseudonyms.pseudonym(QStringLiteral("Bob")));
+        QCOMPARE(panels[0].settings[1].second, QStringLiteral("off"));
+        QCOMPARE(panels[1].settings[0].second, QStringLiteral("@") + pseudonyms.pseudonym(QStringLiteral("carla")) + QStringLiteral(", hello"));
     }
 
     // Each export names ann and bob only by their pseudonyms, which are the same in every file;

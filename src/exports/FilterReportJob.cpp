@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FilterReportJob.h"
 
+#include "exports/Pseudonymiser.h"
+
 #include <QDir>
 #include <QPointer>
 
@@ -20,7 +22,9 @@ bool FilterReportJob::gather(const QToolBox *toolBox, Ready ready)
 {
     if (m_runner.isRunning())
         return false;
-    const QList<FilterReport::Panel> panels = FilterReportPanels::fromToolBox(toolBox);
+    QList<FilterReport::Panel> panels = FilterReportPanels::fromToolBox(toolBox);
+    // Where the exports pseudonymise, the report names no one either.
+    FilterReport::pseudonymise(panels, Pseudonymiser::fromDatabase(m_dBHelper->database()));
     const QString input = m_dBHelper->inputTable();
     const QString filtered = m_dBHelper->filteredTable();
     auto result = std::make_shared<std::optional<FilterReport>>();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "exports/FilterReport.h"
 
+#include "exports/Pseudonymiser.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -244,4 +246,25 @@ QString FilterReport::pathBeside(const QString &exportPath)
 {
     const QFileInfo info(exportPath);
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".report.md"));
+}
+
+void FilterReport::pseudonymise(QList<Panel> &panels, const Pseudonymiser &pseudonyms)
+{
+    if (!pseudonyms.isActive())
+        return;
+    for (Panel &panel : panels) {
+        panel.name = pseudonyms.rewriteText(panel.name);
+        const bool accounts = pseudonyms.roleOf(panel.column) == Pseudonymiser::Role::Account;
+        for (auto &[label, value] : panel.settings) {
+            if (!accounts || label != QLatin1String("terms")) {
+                value = pseudonyms.rewriteText(value);
+                continue;
+            }
+            // The terms of a search on names are names themselves.
+            QStringList terms = value.split(QLatin1Char(','));
+            for (QString &term : terms)
+                term = pseudonyms.pseudonym(term.trimmed());
+            value = terms.join(QStringLiteral(", "));
+        }
+    }
 }

@@ -13,6 +13,8 @@
 #include "database/LoadDescription.h"
 #include "database/groups/PanelOutput.h"
 
+class Pseudonymiser;
+
 /// What produced `filtered`, for a methods section: the input files (name, size, SHA-256, rows
 /// loaded and left out), each panel of the chain (kind, column, terms and options, hits, rows kept),
 /// each group's rows, the totals, the program and the date. The window gathers the panels' facts;
@@ -54,6 +56,10 @@ public:
     static std::optional<FilterReport> gather(const QList<Panel> &panels, const QString &inputTable,
                                               const QString &filteredTable, const QString &connection = QString(),
                                               const std::atomic<bool> *stop = nullptr);
+
+    /// The panels as a pseudonymised export shows them: names and "@name"s in names and settings
+    /// become pseudonyms, and so does each term of a search on an account column.
+    static void pseudonymise(QList<Panel> &panels, const Pseudonymiser &pseudonyms);
 
     QString toMarkdown() const;
     QByteArray toJson() const;
