@@ -162,21 +162,22 @@ void NetworkPlottable::draw(QCPPainter *painter)
 {
     if (m_nodes.empty())
         return;
-    std::vector<QPointF> pixels;
-    pixels.reserve(m_nodes.size());
+    m_pixels.clear();
+    m_pixels.reserve(m_nodes.size());
     for (const DrawnNode &node : m_nodes)
-        pixels.push_back(coordsToPixels(node.position.x(), node.position.y()));
+        m_pixels.push_back(coordsToPixels(node.position.x(), node.position.y()));
     applyDefaultAntialiasingHint(painter);
-    drawEdges(painter, pixels);
-    drawNodes(painter, pixels);
+    drawEdges(painter, m_pixels);
+    drawNodes(painter, m_pixels);
     if (m_labelsShown)
-        drawLabels(painter, pixels);
+        drawLabels(painter, m_pixels);
 }
 
 void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF> &pixels) const
 {
     const double scale = pixelsPerPoint();
-    QVector<QLineF> lines;
+    QVector<QLineF> &lines = m_lines;
+    lines.clear();
     lines.reserve(int(m_edges.size()));
     // Every head is wound the same way, so overlapping heads stay filled.
     QPainterPath heads;
@@ -186,7 +187,8 @@ void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF>
     const double halfWidth = kArrowHalfWidthPoints * scale;
     const bool many = m_edges.size() >= kManyEdges;
     const QRectF clip = QRectF(clipRect()).adjusted(-length, -length, length, length);
-    const size_t stride = m_interacting && many ? (m_edges.size() + kInteractiveEdges - 1) / kInteractiveEdges : 1;
+    const bool moving = m_interacting && many;
+    const size_t stride = moving ? (m_edges.size() + kInteractiveEdges - 1) / kInteractiveEdges : 1;
     for (size_t e = 0; e < m_edges.size(); e += stride) {
         const auto &[from, to] = m_edges[e];
         const QPointF a = pixels[size_t(from)];
@@ -201,7 +203,8 @@ void NetworkPlottable::drawEdges(QCPPainter *painter, const std::vector<QPointF>
         }
         const QLineF line(a, b);
         const double distance = line.length();
-        if (!m_directed || distance <= nodeRadius + length) {
+        // A moving view draws lines only: heads as strokes would treble the lines of each step.
+        if (!m_directed || moving || distance <= nodeRadius + length) {
             lines.append(line);
             continue;
         }

@@ -74,6 +74,9 @@ private:
 
     std::vector<DrawnNode> m_nodes;
     std::vector<std::pair<int, int>> m_edges;
+    // Kept between frames: a large network's buffers would otherwise be mapped afresh at each wheel step.
+    std::vector<QPointF> m_pixels;
+    mutable QVector<QLineF> m_lines;
     bool m_directed = true;
     bool m_labelsShown = true;
     QRectF m_frame;
