@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "database/DBHelper.h"
+#include "database/DatabaseFile.h"
 #include "database/SqlConnection.h"
 
 class TestDBHelper : public QObject
@@ -335,10 +336,10 @@ private slots:
         }
         QVERIFY(QFileInfo(m_db->databasePath() + "-wal").size() > 0);
         const QString saved = path(QStringLiteral("saved.db"));
-        QVERIFY(m_db->saveDatabaseCopy(saved));
+        QVERIFY(DatabaseFile(*m_db).saveCopy(saved));
 
         m_db->dropTables();
-        QVERIFY(m_db->switchDB(saved));
+        QVERIFY(DatabaseFile(*m_db).switchTo(saved));
         QCOMPARE(m_db->getTotalInputRows(), qint64(501));
         QCOMPARE(m_db->showInputTableView(QStringLiteral("first"), 25), QStringLiteral("1"));
         QCOMPARE(m_db->inputModel()->rowCount(), 25);
@@ -368,7 +369,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        QVERIFY(!m_db->switchDB(chosen));
+        QVERIFY(!DatabaseFile(*m_db).switchTo(chosen));
         QCOMPARE(m_db->getTotalInputRows(), qint64(12));
         QCOMPARE(m_db->showInputTableView(QStringLiteral("first"), 25), QStringLiteral("1"));
     }
