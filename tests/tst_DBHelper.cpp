@@ -11,6 +11,7 @@
 
 #include "database/DBHelper.h"
 #include "database/DatabaseFile.h"
+#include "database/TextCleaner.h"
 #include "database/SqlConnection.h"
 
 class TestDBHelper : public QObject
@@ -267,7 +268,7 @@ private slots:
         QFETCH(bool, urls);
         QFETCH(bool, handles);
         QFETCH(QVariant, expected);
-        const QVariant cleaned = DBHelper::applyCleaningTools(value, hashtags, urls, handles);
+        const QVariant cleaned = TextCleaner::cleaned(value, hashtags, urls, handles);
         QCOMPARE(cleaned.isNull(), expected.isNull());
         QCOMPARE(cleaned, expected);
     }

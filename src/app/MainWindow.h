@@ -128,8 +128,7 @@ public slots:
     /// A warning box titled "Warning".
     void warning(const QString &text);
 
-    /// Where a window of `preferred` size goes on a screen whose free area is `available`, with a
-    /// frame of `frame` around it: shrunk until the frame fits, and centred (the window's own area).
+    /// Where the window goes on a screen's free area with a frame around it (WindowPlacement::fitted).
     static QRect fittedGeometry(const QRect &available, const QMargins &frame, const QSize &preferred);
 
 protected:

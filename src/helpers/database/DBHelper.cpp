@@ -1,29 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/DBHelper.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QSqlResult>
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <optional>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "Console.h"
-#include "Global.h"
 #include "database/DatabaseFile.h"
 #include "database/InsertLoop.h"
 #include "database/LoadDescription.h"
@@ -364,11 +353,6 @@ void DBHelper::cleanFilteredTable(bool hashtags, bool urls, bool handles, const 
 {
     // The columns as the table has them; the helper's own list belongs to the last load.
     TextCleaner(*this, connection, hashtags, urls, handles).cleanTable(m_filteredTable, getInputTableColumns(connection));
-}
-
-QVariant DBHelper::applyCleaningTools(const QVariant &value, bool hashtags, bool urls, bool handles)
-{
-    return TextCleaner::cleaned(value, hashtags, urls, handles);
 }
 
 void DBHelper::dropTables()

@@ -140,8 +140,6 @@ public:
     /// Cleans the text columns of `filtered` ("text" or "tweet" in the name) through `connection`
     /// (empty: the helper's).
     void cleanFilteredTable(bool hashtags, bool urls, bool handles, const QString &connection = QString());
-    /// Removes hashtags, web addresses and handles from a text value; other values pass unchanged.
-    static QVariant applyCleaningTools(const QVariant &value, bool hashtags, bool urls, bool handles);
 
     /// Removes every table, index and trigger, then compacts the file. With no other connection to
     /// the file open (every worker stopped), a new empty file replaces it at once instead.
