@@ -11,6 +11,7 @@
 #include "BenchArgs.h"
 #include "BenchSearch.h"
 #include "database/DBHelper.h"
+#include "database/DatabaseFile.h"
 #include "database/SqlConnection.h"
 #include "search/FilterChain.h"
 #include "search/SavedChain.h"
@@ -26,7 +27,7 @@ bool writeChainOutputs(const BenchArgs &args, DBHelper &helper, const QList<Pane
     }
     if (const QString saved = args.option(QStringLiteral("save-db")); !saved.isEmpty()) {
         QString reason;
-        if (!helper.saveDatabaseCopy(saved) || !SavedChain::write(saved, chain, &reason)) {
+        if (!DatabaseFile(helper).saveCopy(saved) || !SavedChain::write(saved, chain, &reason)) {
             std::fprintf(stderr, "cannot save the database to %s %s\n", qPrintable(saved), qPrintable(reason));
             return false;
         }
@@ -79,7 +80,7 @@ int restoreCommand(const BenchArgs &args)
     helper->setTempResults(QStringLiteral("tempResults"));
     QElapsedTimer timer;
     timer.start();
-    if (!helper->switchDB(saved)) {
+    if (!DatabaseFile(*helper).switchTo(saved)) {
         std::fprintf(stderr, "%s cannot be imported\n", qPrintable(saved));
         return 2;
     }

@@ -234,8 +234,9 @@ private slots:
             };
         } else if (overlap == QLatin1String("graph")) {
             // The network export's appends: one edge per kept row of the panel, each time.
-            QVERIFY(m_db->createGraphTables(QStringLiteral("nodes"), QStringLiteral("edges"), {QStringLiteral("other")},
-                                            {QStringLiteral("other")}, {}, {false}, {false}));
+            QVERIFY(m_db->graphTables().create(
+                *m_db, QStringLiteral("nodes"), QStringLiteral("edges"),
+                {GraphRelationship{QStringLiteral("other"), QStringLiteral("other"), false, false, {}}}, {}));
             operation = [&] { return panel->output_graph_results(QStringLiteral("f")); };
             verify = [&] { QCOMPARE(rowsOf(QStringLiteral("edges")) % 3, qint64(0)); };
         } else {

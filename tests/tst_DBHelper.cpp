@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "database/DBHelper.h"
+#include "database/DatabaseFile.h"
+#include "database/TextCleaner.h"
 #include "database/SqlConnection.h"
 
 class TestDBHelper : public QObject
@@ -266,7 +268,7 @@ private slots:
         QFETCH(bool, urls);
         QFETCH(bool, handles);
         QFETCH(QVariant, expected);
-        const QVariant cleaned = DBHelper::applyCleaningTools(value, hashtags, urls, handles);
+        const QVariant cleaned = TextCleaner::cleaned(value, hashtags, urls, handles);
         QCOMPARE(cleaned.isNull(), expected.isNull());
         QCOMPARE(cleaned, expected);
     }
@@ -335,10 +337,10 @@ private slots:
         }
         QVERIFY(QFileInfo(m_db->databasePath() + "-wal").size() > 0);
         const QString saved = path(QStringLiteral("saved.db"));
-        QVERIFY(m_db->saveDatabaseCopy(saved));
+        QVERIFY(DatabaseFile(*m_db).saveCopy(saved));
 
         m_db->dropTables();
-        QVERIFY(m_db->switchDB(saved));
+        QVERIFY(DatabaseFile(*m_db).switchTo(saved));
         QCOMPARE(m_db->getTotalInputRows(), qint64(501));
         QCOMPARE(m_db->showInputTableView(QStringLiteral("first"), 25), QStringLiteral("1"));
         QCOMPARE(m_db->inputModel()->rowCount(), 25);
@@ -368,7 +370,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        QVERIFY(!m_db->switchDB(chosen));
+        QVERIFY(!DatabaseFile(*m_db).switchTo(chosen));
         QCOMPARE(m_db->getTotalInputRows(), qint64(12));
         QCOMPARE(m_db->showInputTableView(QStringLiteral("first"), 25), QStringLiteral("1"));
     }

@@ -133,8 +133,7 @@ private slots:
     void init()
     {
         Global::ExportGeo::currentIndexes = {1, 1, 1};
-        Global::ExportGeo::radioButtonShowLabels = true;
-        Global::ExportGeo::radioButtonHideLabels = false;
+        Global::ExportGeo::showLabels = true;
         m_dir = std::make_unique<QTemporaryDir>();
         qputenv("TAVRICK_DB_DIR", m_dir->filePath("db").toUtf8());
         m_window = std::make_unique<MainWindow>();
@@ -164,8 +163,7 @@ private slots:
         child<QComboBox>(dialog.get(), "comboBoxLon")->setCurrentIndex(2);
         child<QRadioButton>(dialog.get(), "radioButtonHideLabels")->setChecked(true);
         QCOMPARE(Global::ExportGeo::currentIndexes, (QList<int>{1, 2, 1}));
-        QVERIFY(!Global::ExportGeo::radioButtonShowLabels);
-        QVERIFY(Global::ExportGeo::radioButtonHideLabels);
+        QVERIFY(!Global::ExportGeo::showLabels);
 
         // Shown again: one empty entry and one per column, the remembered entry selected.
         dialog->populateFilterColumns();

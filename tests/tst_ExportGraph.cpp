@@ -123,9 +123,8 @@ private slots:
         m_fx.reset();
         Global::ExportGraph::currentSourceIndexes = {1, 0, 0};
         Global::ExportGraph::currentTargetIndexes = {1, 0, 0};
-        Global::ExportGraph::checkBoxUseMultiGraph = false;
-        Global::ExportGraph::radioButtonShowLabels = true;
-        Global::ExportGraph::radioButtonHideLabels = false;
+        Global::ExportGraph::multiGraph = false;
+        Global::ExportGraph::showLabels = true;
     }
 
     void menuEntryKeepsOneDialogUntilReset()
@@ -158,8 +157,8 @@ private slots:
         child<QRadioButton>("radioButtonHideLabels")->setChecked(true);
         QCOMPARE(Global::ExportGraph::currentTargetIndexes, (QList<int>{2, 0, 0}));
         QCOMPARE(Global::ExportGraph::currentSourceIndexes, (QList<int>{1, 0, 3}));
-        QVERIFY(Global::ExportGraph::checkBoxUseMultiGraph);
-        QVERIFY(!Global::ExportGraph::radioButtonShowLabels && Global::ExportGraph::radioButtonHideLabels);
+        QVERIFY(Global::ExportGraph::multiGraph);
+        QVERIFY(!Global::ExportGraph::showLabels);
         // An index beyond the columns leaves the selector without an entry.
         Global::ExportGraph::currentSourceIndexes = {1, 0, 9};
         m_dialog = makeDialog();

@@ -89,10 +89,9 @@ private slots:
     {
         m_dialog.reset();
         m_fx.reset();
-        Global::ExportTimeSeries::spinBoxSampleNumber = 1;
-        Global::ExportTimeSeries::comboBoxSampleUnit = 7;
-        Global::ExportTimeSeries::radioButtonShowLabels = true;
-        Global::ExportTimeSeries::radioButtonHideLabels = false;
+        Global::ExportTimeSeries::sampleNumber = 1;
+        Global::ExportTimeSeries::sampleUnit = 7;
+        Global::ExportTimeSeries::showLabels = true;
     }
 
     void warnings_data()
@@ -269,10 +268,9 @@ private slots:
         m_dialog->findChild<QSpinBox *>("spinBoxSampleNumber")->setValue(5);
         m_dialog->findChild<QComboBox *>("comboBoxSampleUnit")->setCurrentIndex(8);
         m_dialog->findChild<QRadioButton *>("radioButtonHideLabels")->setChecked(true);
-        QCOMPARE(Global::ExportTimeSeries::spinBoxSampleNumber, 5);
-        QCOMPARE(Global::ExportTimeSeries::comboBoxSampleUnit, 8);
-        QVERIFY(!Global::ExportTimeSeries::radioButtonShowLabels);
-        QVERIFY(Global::ExportTimeSeries::radioButtonHideLabels);
+        QCOMPARE(Global::ExportTimeSeries::sampleNumber, 5);
+        QCOMPARE(Global::ExportTimeSeries::sampleUnit, 8);
+        QVERIFY(!Global::ExportTimeSeries::showLabels);
         ExportTimeSeries next(m_fx->window()->dbHelper(), m_fx->toolBox());
         QCOMPARE(next.findChild<QSpinBox *>("spinBoxSampleNumber")->value(), 5);
         QCOMPARE(next.findChild<QComboBox *>("comboBoxSampleUnit")->currentText(), QStringLiteral("Hour"));

@@ -17,6 +17,7 @@
 
 #include "database/DBHelper.h"
 #include "FileIOGUI.h"
+#include "FilterChainFixture.h"
 #include "FilterMain.h"
 #include "MainWindow.h"
 #include "FilterSearchFeedback.h"
@@ -49,17 +50,9 @@ private:
     // Chooses a column on a panel and searches it for `text`.
     void search(int index, int column, const QString &text)
     {
-        m_toolBox->setCurrentIndex(index);
-        FilterMain *p = panel(index);
-        p->listWidgetDataType()->setCurrentRow(column);
-        p->setFilterSet();
-        auto *widget = qobject_cast<TextSearchFilterWidget *>(p->currentFilterWidget());
-        QVERIFY(widget);
-        widget->findChild<QLineEdit *>("lineEditSearch")->setText(text);
-        widget->findChild<QPushButton *>("pushButtonFind")->click();
-        widget->waitForSearch();
+        FilterChainFixture::search(m_toolBox, index, column, text);
         // An include panel passes what its include list holds: with nothing selected, Add takes every hit.
-        if (auto *add = widget->findChild<QPushButton *>("pushButtonAdd"))
+        if (auto *add = panel(index)->currentFilterWidget()->findChild<QPushButton *>("pushButtonAdd"))
             add->click();
     }
 

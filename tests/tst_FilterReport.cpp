@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "FileIOGUI.h"
+#include "FilterChainFixture.h"
 #include "FilterMain.h"
 #include "FilterReportDialog.h"
 #include "FilterSearchFeedback.h"
@@ -44,18 +45,7 @@ private:
     FilterMain *panel(int index) { return qobject_cast<FilterMain *>(m_toolBox->widget(index)); }
 
     // Chooses a column on a panel and searches it for `text`.
-    void search(int index, int column, const QString &text)
-    {
-        m_toolBox->setCurrentIndex(index);
-        FilterMain *p = panel(index);
-        p->listWidgetDataType()->setCurrentRow(column);
-        p->setFilterSet();
-        auto *widget = qobject_cast<TextSearchFilterWidget *>(p->currentFilterWidget());
-        QVERIFY(widget);
-        widget->findChild<QLineEdit *>("lineEditSearch")->setText(text);
-        widget->findChild<QPushButton *>("pushButtonFind")->click();
-        widget->waitForSearch();
-    }
+    void search(int index, int column, const QString &text) { FilterChainFixture::search(m_toolBox, index, column, text); }
 
     QString label(QObject *in, const char *name) { return in->findChild<QLabel *>(QLatin1String(name))->text().trimmed(); }
 

@@ -203,7 +203,7 @@ private:
         GraphRelationship relationship;
         if (!GraphPresets::relationship(preset, columns, relationship))
             return {};
-        if (!m_db->createGraphTables(kNodes, kEdges, {relationship}, {}, timeColumn)
+        if (!m_db->graphTables().create(*m_db, kNodes, kEdges, {relationship}, {}, timeColumn)
             || !factory->output_graph_results(QStringLiteral("F")))
             qFatal("graph tables not written");
         return factory;
@@ -212,8 +212,9 @@ private:
     bool createTables(const QString &target, bool sourceLabel = false,
                       const QStringList &attributes = {})
     {
-        return m_db->createGraphTables(kNodes, kEdges, {QStringLiteral("user")}, {target}, attributes, {sourceLabel},
-                                       {false});
+        return m_db->graphTables().create(*m_db, kNodes, kEdges,
+                                          {GraphRelationship{QStringLiteral("user"), target, sourceLabel, false, {}}},
+                                          attributes);
     }
 
     NetworkGraph build(bool multi)
@@ -329,7 +330,7 @@ private slots:
         QVERIFY(createTables(QStringLiteral("mention")));
         m_db->executeQuery(QStringLiteral("INSERT INTO \"graphView_Nodes\" (\"node\", \"label\") VALUES (?, ?)"),
                            {R"(["a", "b", "c"])", R"(["x", "x", "y"])"});
-        const std::vector<GraphNodeEntry> nodes = m_db->getGraphNodes();
+        const std::vector<GraphNodeEntry> nodes = m_db->graphTables().nodes(*m_db);
         QStringList labels;
         for (const GraphNodeEntry &entry : nodes)
             labels << QString::fromStdString(entry.node.text + '=' + entry.label.text);
@@ -405,7 +406,7 @@ private slots:
         GraphRelationship mention;
         QVERIFY(GraphPresets::relationship(QStringLiteral("retweet"), columns, retweet));
         QVERIFY(GraphPresets::relationship(QStringLiteral("mention"), columns, mention));
-        QVERIFY(m_db->createGraphTables(kNodes, kEdges, {retweet, mention}, {}, QString()));
+        QVERIFY(m_db->graphTables().create(*m_db, kNodes, kEdges, {retweet, mention}, {}, QString()));
         QVERIFY(factory.output_graph_results(QStringLiteral("F")));
         const NetworkGraph graph = build(false);
         QCOMPARE(describeTypedEdges(graph), (QStringList{"alice->bob mention 2", "alice->bob retweet 1"}));
@@ -613,8 +614,10 @@ for n in sorted(g.nodes, key=label):
         QFETCH(bool, multi);
         QFETCH(int, pairs);
         const auto factory = panel({{"u1", "m1", "Zürich <&>"}, {"u1", "m1", "Zürich <&>"}, {"u2", "m1", "x\x01y"}});
-        QVERIFY(m_db->createGraphTables(kNodes, kEdges, {"user", "mention"}, {"mention", "user"}, {"place"},
-                                        {false, false}, {false, false}));
+        QVERIFY(m_db->graphTables().create(
+            *m_db, kNodes, kEdges,
+            {GraphRelationship{"user", "mention", false, false, {}}, GraphRelationship{"mention", "user", false, false, {}}},
+            {"place"}));
         QVERIFY(factory->output_graph_results(QStringLiteral("F")));
         const NetworkGraph graph = build(multi);
         QCOMPARE(int(graph.pairs().size()), pairs);

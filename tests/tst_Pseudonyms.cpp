@@ -67,8 +67,8 @@ private:
         GraphRelationship relationship;
         relationship.source = QStringLiteral("user");
         relationship.target = QStringLiteral("mention");
-        if (!m_db->createGraphTables(QStringLiteral("graphNodes"), QStringLiteral("graphEdges"), {relationship},
-                                     {QStringLiteral("text")}, QString())
+        if (!m_db->graphTables().create(*m_db, QStringLiteral("graphNodes"), QStringLiteral("graphEdges"),
+                                        {relationship}, {QStringLiteral("text")}, QString())
             || !panel.output_graph_results(QStringLiteral("F")))
             qFatal("graph tables not written");
         NetworkGraph graph = NetworkGraph::fromTables(*m_db, m_db->graphTables(), NetworkGraph::Kind::Directed);

@@ -6,97 +6,40 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QGuiApplication>
-#include <QKeySequence>
+#include <QFileInfo>
 #include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QStatusBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRandomGenerator>
-#include <QScreen>
 #include <QSpinBox>
-#include <QTimer>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <limits>
-#include <utility>
 
-#include <QFileInfo>
-#include <QSet>
-
-#include "database/DBHelper.h"
-#include "DocumentViewer.h"
-#include "FlowLayout.h"
-#include "PagingLabels.h"
-#include "ExportData.h"
-#include "ExportGraph.h"
-#include "ExportTimeSeries.h"
-#include "ExportGeo.h"
+#include "ExportDialogs.h"
 #include "FileIOGUI.h"
+#include "FilterChainFiles.h"
 #include "FilterToolBox.h"
+#include "FlowLayout.h"
 #include "GetBaseNames.h"
 #include "Global.h"
+#include "HelpDocuments.h"
+#include "JobStatus.h"
+#include "LoadFlow.h"
+#include "MenuWiring.h"
+#include "PageView.h"
+#include "PagingLabels.h"
 #include "PseudonymiseDialog.h"
-#include "HeaderNames.h"
-#include "ImportTwitterCollector.h"
-#include "JSONImporter.h"
-#include "WidgetJSONTree.h"
+#include "WindowPlacement.h"
+#include "database/DBHelper.h"
+#include "database/DatabaseFile.h"
 #include "database/JobRunner.h"
 #include "exports/ExportResult.h"
-#include "FilterReportDialog.h"
-#include "loading/InputFileCheck.h"
-#include "loading/WorkThreadLoadData.h"
-#include "PageView.h"
-#include "FilterChainFiles.h"
 #include "search/SavedChain.h"
-
-namespace {
-
-// The extension as the loader choice compares it: from the base name's last "." on, but a name
-// made only of leading dots before it (".profile") has none.
-QString extensionOf(const QString &path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return QString();
-    for (int i = 0; i < dot; ++i) {
-        if (name.at(i) != QLatin1Char('.'))
-            return name.mid(dot);
-    }
-    return QString();
-}
-
-QSet<QString> extensionsOf(const QStringList &paths)
-{
-    QSet<QString> extensions;
-    for (const QString &path : paths)
-        extensions.insert(extensionOf(path));
-    return extensions;
-}
-
-const QStringList kJsonLines{".jsonl", ".JSONL", ".ndjson", ".NDJSON", ".data"};
-const QStringList kJson{".json", ".JSON", ".data"};
-const QStringList kBson{".bson", ".BSON"};
-const QStringList kExcel{".xls", ".xlsx"};
-const QStringList kCsv{".csv", ".CSV"};
-const QStringList kTsv{".tsv", ".TSV", ".txt", ".TXT"};
-const QStringList kDatabase{".db", ".DB"};
-
-bool isInputExtension(const QString &extension)
-{
-    for (const QStringList *known : {&kJsonLines, &kJson, &kBson, &kExcel, &kCsv, &kTsv, &kDatabase}) {
-        if (known->contains(extension))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -107,15 +50,9 @@ MainWindow::MainWindow(QWidget *parent)
         std::fflush(stdout);
         std::_Exit(status);
     })
-    , m_documentOpener([this](const QString &path) {
-        DocumentViewer::open(path, this, [this, path] { warning(documentWarning(QFileInfo(path).fileName())); });
-        return true;
-    })
     , m_fileIOGUI(std::make_unique<FileIOGUI>(QStringLiteral("twitter")))
+    , m_help(std::make_unique<HelpDocuments>(this, [this](const QString &text) { warning(text); }))
 {
-    m_fieldChooser = [this](const QString &format, const QStringList &files) {
-        return chooseFieldsWithDialog(format, files);
-    };
     m_messageSink = [this](const QString &title, const QString &text) { QMessageBox::warning(this, title, text); };
     m_questionSink = [this](const QString &title, const QString &text) {
         return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
@@ -123,7 +60,7 @@ MainWindow::MainWindow(QWidget *parent)
     };
     ui->setupUi(this);
     setWindowTitle(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
-    setupActions();
+    MenuWiring::wire(*this, *ui);
     setupStatusLabel();
 
     m_dBHelper = new DBHelper(GetBaseNames().workingDatabasePath(), QStringLiteral("Tavrick"), this);
@@ -134,6 +71,7 @@ MainWindow::MainWindow(QWidget *parent)
     PageView::attach(ui->tableViewFilteredData, m_dBHelper->filteredModel());
     // A write the user asked for that the working database refused: one box per operation.
     connect(m_dBHelper, &DBHelper::signalWarning, this, &MainWindow::warning);
+    m_loadFlow = new LoadFlow(*this, *ui, m_dBHelper);
 
     setupIcons();
     setupReflowingRows();
@@ -142,9 +80,11 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->listWidgetTarCorpus, &WidgetListWidgetDragDrop::signalWarning, this, &MainWindow::warning);
     ui->pushButtonAddSubFilter->setEnabled(false);
     setupButtons();
-    setupLoadOptions();
+    m_loadFlow->setupOptions();
     setupFilterChain();
     setupJobs();
+    m_exportDialogs = new ExportDialogs(this, m_dBHelper, ui->toolBox, m_jobs, ui->statusBar,
+                                        [this] { return m_tarFilesCwd; });
     while (ui->toolBox->count() > 0)
         delete ui->toolBox->widget(0);
 
@@ -159,6 +99,16 @@ MainWindow::~MainWindow()
     stopWorkers();
 }
 
+void MainWindow::setFieldChooser(FieldChooser chooser)
+{
+    m_loadFlow->setFieldChooser(std::move(chooser));
+}
+
+void MainWindow::setDocumentOpener(std::function<bool(const QString &)> opener)
+{
+    m_help->setOpener(std::move(opener));
+}
+
 void MainWindow::stopWorkers()
 {
     // A job reads the tables that are about to go: it is cancelled and waited for first.
@@ -166,36 +116,8 @@ void MainWindow::stopWorkers()
         m_jobs->cancel();
         m_jobs->wait();
     }
-    stopLoad();
+    m_loadFlow->stop();
     ui->toolBox->stopSearches();
-}
-
-void MainWindow::setupActions()
-{
-    ui->actionOpen_TarFile->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    ui->actionClose_TarFiles->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
-    ui->actionOpen_TarFile->setShortcut(QKeySequence::Open);
-    ui->actionClose_TarFiles->setShortcut(QKeySequence::Close);
-    ui->actionQuit->setShortcut(QKeySequence::Quit);
-    ui->actionHelp_About->setShortcut(QKeySequence::HelpContents);
-    connect(ui->actionQuit, &QAction::triggered, qApp, &QCoreApplication::quit);
-    connect(ui->actionOpen_TarFile, &QAction::triggered, this, [this] { openFiles(QStringLiteral("Target")); });
-    connect(ui->actionClose_TarFiles, &QAction::triggered, this, &MainWindow::closeFiles);
-    connect(ui->actionImport_Database, &QAction::triggered, this, [this] { openFiles(QStringLiteral("Database")); });
-    connect(ui->actionExport_Database, &QAction::triggered, this, &MainWindow::exportDatabase);
-    connect(ui->actionSave_Filter_Chain, &QAction::triggered, this, &MainWindow::saveFilterChain);
-    connect(ui->actionLoad_Filter_Chain, &QAction::triggered, this, &MainWindow::loadFilterChain);
-    connect(ui->actionPseudonymise, &QAction::triggered, this, &MainWindow::pseudonymiseSettings);
-    connect(ui->actionExport_data, &QAction::triggered, this, &MainWindow::exportData);
-    connect(ui->actionExport_TimeSeries, &QAction::triggered, this, &MainWindow::exportTimeSeries);
-    connect(ui->actionExport_Graph, &QAction::triggered, this, &MainWindow::exportGraph);
-    connect(ui->actionExport_Geo, &QAction::triggered, this, &MainWindow::exportGeo);
-    connect(ui->actionFilter_Report, &QAction::triggered, this, &MainWindow::showFilterReport);
-    connect(ui->actionCollect_Twitter_Data, &QAction::triggered, this, &MainWindow::collectTwitterData);
-    connect(ui->actionHelp_ViewHelp, &QAction::triggered, this, &MainWindow::helpHelp);
-    connect(ui->actionHelp_ViewLicense, &QAction::triggered, this, &MainWindow::helpLicense);
-    connect(ui->actionHelp_ViewVersionHistory, &QAction::triggered, this, &MainWindow::helpVersionHistory);
-    connect(ui->actionHelp_About, &QAction::triggered, this, &MainWindow::helpAbout);
 }
 
 void MainWindow::pseudonymiseSettings()
@@ -278,20 +200,6 @@ void MainWindow::setupButtons()
             [this] { showInputTableView(QStringLiteral("first")); });
 }
 
-void MainWindow::setupLoadOptions()
-{
-    ui->checkBoxSkipRepeated->setChecked(Global::Load::checkBoxSkipRepeated);
-    ui->comboBoxSkipRepeated->setCurrentText(Global::Load::skipRepeatedField);
-    connect(ui->checkBoxSkipRepeated, &QCheckBox::toggled, this, [](bool on) { Global::Load::checkBoxSkipRepeated = on; });
-    connect(ui->comboBoxSkipRepeated, &QComboBox::currentTextChanged, this,
-            [](const QString &field) { Global::Load::skipRepeatedField = field.trimmed(); });
-}
-
-QString MainWindow::onceField() const
-{
-    return ui->checkBoxSkipRepeated->isChecked() ? ui->comboBoxSkipRepeated->currentText().trimmed() : QString();
-}
-
 void MainWindow::resizeAndCentre()
 {
 #ifdef Q_OS_MACOS
@@ -299,45 +207,17 @@ void MainWindow::resizeAndCentre()
 #else
     const QSize size(1344, 756);
 #endif
-    QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen) {
-        resize(size);
-        return;
-    }
-    // The frame is not known before the window is shown: a title bar and borders of common desktops
-    // are assumed now, and the real frame is fitted once it is known (fitFrameIntoScreen).
-    const int titleBar = qMax(style()->pixelMetric(QStyle::PM_TitleBarHeight), 32);
-    m_placedGeometry = fittedGeometry(screen->availableGeometry(), QMargins(4, titleBar, 4, 4), size);
-    setGeometry(m_placedGeometry);
+    m_placedGeometry = WindowPlacement::placeBeforeShown(*this, size);
 }
 
 QRect MainWindow::fittedGeometry(const QRect &available, const QMargins &frame, const QSize &preferred)
 {
-    const QSize room(available.width() - frame.left() - frame.right(), available.height() - frame.top() - frame.bottom());
-    const QSize size = preferred.boundedTo(room);
-    QRect outer(QPoint(0, 0), size.grownBy(frame));
-    outer.moveCenter(available.center());
-    outer.moveTopLeft(QPoint(qMax(available.left(), outer.left()), qMax(available.top(), outer.top())));
-    return QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size);
+    return WindowPlacement::fitted(available, frame, preferred);
 }
 
 void MainWindow::fitFrameIntoScreen()
 {
-    // A window already resized (by the user or the caller) keeps its size; a window manager may have moved it.
-    QScreen *screen = this->screen();
-    if (!screen || isMaximized() || isFullScreen() || size() != m_placedGeometry.size())
-        return;
-    const QRect available = screen->availableGeometry();
-    const QRect frame = frameGeometry();
-    if (available.contains(frame))
-        return;
-    const QRect inner = geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
-    m_placedGeometry = fittedGeometry(available, margins, inner.size());
-    setGeometry(m_placedGeometry);
+    WindowPlacement::fitFrameIntoScreen(*this, m_placedGeometry);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -356,10 +236,10 @@ void MainWindow::resetAll()
     // Stop before drop: every load and search ends (within one batch) and is waited for, and none of
     // their reports still queued reaches the new state; only then do the panels and tables go.
     stopWorkers();
-    m_loadReport = LoadReport();
+    m_loadFlow->forgetReport();
     deleteAllFilterWidgets();
     // The dialogs go before the tables: nothing may still read the file that is emptied.
-    discardDialogs();
+    m_exportDialogs->discard();
     m_dBHelper->dropTables();
     m_dBHelper->clearModels();
     ui->tableViewInputData->clearTableHeader();
@@ -370,247 +250,17 @@ void MainWindow::resetAll()
     for (QLabel *label : {ui->labelFilteredHits, ui->labelFilteredTotalHits, ui->labelPage, ui->labelFilteredPage})
         label->setText(QStringLiteral("0"));
     showFilteredPercentage();
-    loadRawData();
-}
-
-void MainWindow::discardDialogs()
-{
-    delete m_exportDataDialog.data();
-    for (QPointer<QDialog> *dialog : {&m_exportTimeSeriesDialog, &m_exportGraphDialog, &m_exportGeoDialog, &m_collectorDialog}) {
-        delete dialog->data();
-        *dialog = nullptr;
-    }
-}
-
-void MainWindow::loadRawData()
-{
-    const QStringList files = ui->listWidgetTarCorpus->getFileNames();
-    const QSet<QString> extensions = extensionsOf(files);
-    if (extensions.isEmpty())
-        return;
-    if (extensions.size() > 1) {
-        loadNotStarted(QStringLiteral("Input files are of different types"));
-        return;
-    }
-    const QString extension = *extensions.begin();
-    if (kDatabase.contains(extension)) {
-        insertDatabase();
-        return;
-    }
-    QString format;
-    if (kJsonLines.contains(extension) || kJson.contains(extension))
-        format = QStringLiteral("json");
-    else if (kBson.contains(extension))
-        format = QStringLiteral("bson");
-    else if (kExcel.contains(extension))
-        format = QStringLiteral("excel");
-    else if (kCsv.contains(extension))
-        format = QStringLiteral("csv");
-    else if (kTsv.contains(extension))
-        format = QStringLiteral("tsv");
-    if (format.isEmpty()) {
-        loadNotStarted(QStringLiteral("Input files are of an unknown type"));
-        return;
-    }
-    // A file that cannot be opened, or holds nothing, is left out by name; the others load.
-    InputFileCheck::Result checked = InputFileCheck::check(files);
-    if (checked.usable.isEmpty()) {
-        reportFilesLeftOut(checked.leftOut);
-        ui->statusBar->showMessage(QStringLiteral("No data loaded"));
-        return;
-    }
-    if (format == QLatin1String("json") || format == QLatin1String("bson"))
-        insertJSONData(format, checked.usable, checked.leftOut);
-    else
-        insertCSVExcelData(format, checked.usable, checked.leftOut);
-}
-
-void MainWindow::loadNotStarted(const QString &text)
-{
-    warning(text);
-    ui->statusBar->showMessage(QStringLiteral("No data loaded"));
-}
-
-std::optional<QStringList> MainWindow::chooseFieldsWithDialog(const QString &format, const QStringList &files)
-{
-    JSONImporter importer(this);
-    importer.setModal(true);
-    importer.tree()->setHeaderLabel(QStringLiteral("%1 File Content").arg(format));
-    importer.show();
-    if (format == QLatin1String("bson"))
-        importer.loadBSONHeaders(files);
-    else
-        importer.loadJSONHeaders(files);
-    if (importer.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return importer.tree()->getActivatedHeaders();
-}
-
-void MainWindow::insertJSONData(const QString &format, const QStringList &files, const LoadReport &leftOut)
-{
-    const std::optional<QStringList> headers = m_fieldChooser(format, files);
-    if (!headers) {
-        reportFilesLeftOut(leftOut);
-        loadNotStarted(QStringLiteral("No input data selected"));
-        return;
-    }
-    // An accepted dialog with nothing ticked has said "No input data selected" itself.
-    if (headers->isEmpty()) {
-        reportFilesLeftOut(leftOut);
-        ui->statusBar->showMessage(QStringLiteral("No data loaded"));
-        return;
-    }
-    startLoad(*headers, format, files, leftOut);
-    showInputTableView(QStringLiteral("first"));
-}
-
-void MainWindow::insertCSVExcelData(const QString &format, const QStringList &checkedFiles, LoadReport leftOut)
-{
-    const HeaderNames::Result found = format == QLatin1String("excel") ? HeaderNames::excelHeaders(checkedFiles)
-                                                                        : HeaderNames::csvHeaders(checkedFiles);
-    // A file whose header cannot be read is left out like a file that cannot be opened.
-    QStringList files = checkedFiles;
-    for (const HeaderNames::Failure &failure : found.failures) {
-        leftOut.fileFailed(failure.path, failure.reason);
-        files.removeAll(failure.path);
-    }
-    for (const QString &empty : found.emptyFiles) {
-        leftOut.emptyFile(empty);
-        files.removeAll(empty);
-    }
-    if (found.names.isEmpty() || files.isEmpty()) {
-        reportFilesLeftOut(leftOut);
-        ui->statusBar->showMessage(QStringLiteral("No data loaded"));
-        return;
-    }
-    startLoad(found.names, format, files, leftOut);
-}
-
-void MainWindow::startLoad(const QStringList &headers, const QString &format, const QStringList &files,
-                           const LoadReport &leftOut)
-{
-    // Duplicates are left out by a field of this load: a field it does not hold would leave
-    // every duplicate in without a word.
-    const QString once = onceField();
-    if (ui->checkBoxSkipRepeated->isChecked() && WorkThreadLoadData::columnOfField(headers, once).isEmpty()) {
-        reportFilesLeftOut(leftOut);
-        loadNotStarted(QStringLiteral("Duplicates cannot be left out by \"%1\": the load has no such field. Choose one of "
-                                      "its fields, or untick \"Leave out records whose ... was already loaded\".")
-                           .arg(once));
-        return;
-    }
-    stopLoad();
-    m_workThreadLoadData = std::make_unique<WorkThreadLoadData>(m_dBHelper, files, headers, format);
-    m_workThreadLoadData->setFilesLeftOut(leftOut);
-    m_workThreadLoadData->setOnceField(once);
-    // Every report of this load goes through its thread object: when the object goes (a reset, the
-    // next load), its reports still queued go with it. Connected before the load starts: a short
-    // load may end before its started signal is handled, and its total must not be lost.
-    WorkThreadLoadData *load = m_workThreadLoadData.get();
-    connect(m_dBHelper, &DBHelper::signalTotalRows, load, [this](qint64 total) { showTotalRows(total); });
-    connect(m_dBHelper, &DBHelper::signalProgress, load, [this](double percent) {
-        ui->progressBar->setValue(static_cast<int>(percent));
-        showStoredRows();
-    });
-    connect(m_dBHelper, &DBHelper::signalLoadReport, load, [this](const LoadReport &report) { m_loadReport = report; });
-    connect(load, &QThread::started, load, [this] { threadStarted(); });
-    connect(load, &QThread::finished, load, [this] { threadFinished(); });
-    m_workThreadLoadData->start();
-}
-
-void MainWindow::stopLoad()
-{
-    if (!m_workThreadLoadData)
-        return;
-    // The old load's reports must not reach the state that follows: ask it to stop at its next
-    // check, wait, and destroy its thread object, which takes its queued reports with it.
-    m_workThreadLoadData->stop();
-    m_workThreadLoadData.reset();
-    if (m_waitCursorShown) {
-        QApplication::restoreOverrideCursor();
-        m_waitCursorShown = false;
-    }
+    m_loadFlow->loadListedFiles();
 }
 
 bool MainWindow::isLoading() const
 {
-    return m_workThreadLoadData && !m_workThreadLoadData->isFinished();
+    return m_loadFlow->isLoading();
 }
 
 void MainWindow::waitForLoad()
 {
-    if (!m_workThreadLoadData)
-        return;
-    m_workThreadLoadData->wait();
-    // started, the hand-over and finished come through the thread object's queue; handle them now.
-    QCoreApplication::sendPostedEvents(m_workThreadLoadData.get(), QEvent::MetaCall);
-}
-
-void MainWindow::threadStarted()
-{
-    ui->statusBar->showMessage(QStringLiteral("Loading data..."));
-    ui->progressBar->setValue(0);
-    if (!m_waitCursorShown) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_waitCursorShown = true;
-    }
-}
-
-void MainWindow::threadFinished()
-{
-    const bool whole = m_loadReport.leftOutCount() == 0 && m_loadReport.filesLeftOut() == 0;
-    if (!m_loadReport.stoppedAt().isEmpty())
-        ui->statusBar->showMessage(m_loadReport.stoppedText());
-    else
-        ui->statusBar->showMessage(whole ? QStringLiteral("Data loaded") : m_loadReport.statusText());
-    if (m_waitCursorShown) {
-        QApplication::restoreOverrideCursor();
-        m_waitCursorShown = false;
-    }
-    ui->progressBar->setValue(100);
-    showInputTableView(QStringLiteral("first"));
-    activateFirstFilter();
-    reportLoad();
-}
-
-// Nothing is left out without a word: files that could not be read, then the records skipped.
-void MainWindow::reportLoad()
-{
-    const LoadReport report = std::exchange(m_loadReport, LoadReport());
-    if (!report.stoppedAt().isEmpty())
-        warning(report.stoppedText());
-    reportFilesLeftOut(report);
-    if (const QString text = report.warningText(); !text.isEmpty())
-        warning(text);
-}
-
-void MainWindow::reportFilesLeftOut(const LoadReport &report)
-{
-    if (const QString text = report.failureText(); !text.isEmpty())
-        error(text);
-    if (const QString text = report.emptyText(); !text.isEmpty())
-        warning(text);
-}
-
-void MainWindow::insertDatabase()
-{
-    const QStringList files = ui->listWidgetTarCorpus->getFileNames();
-    if (!m_dBHelper->switchDB(files.value(0))) {
-        ui->statusBar->showMessage(QStringLiteral("The database was not imported: no data is loaded"));
-        error(QStringLiteral("The database cannot be imported."));
-        return;
-    }
-    showInputTableView(QStringLiteral("first"));
-    showTotalRows(m_dBHelper->getTotalInputRows());
-    showImportedFilteredTable();
-    FilterChainFiles::showSourceFiles(*ui->listWidgetTarCorpus, *m_dBHelper);
-    ui->statusBar->showMessage(QStringLiteral("Database imported"));
-    // A database saved with its chain brings the panels back, with the hits its tables hold.
-    const QString lost = FilterChainFiles::restoreSaved(*ui->toolBox, *m_dBHelper);
-    if (ui->toolBox->count() == 0)
-        activateFirstFilter();
-    if (!lost.isEmpty())
-        warning(lost);
+    m_loadFlow->waitForLoad();
 }
 
 // A saved database brings the filtered rows of its last Apply: their count, share and first page.
@@ -728,8 +378,7 @@ void MainWindow::filterData()
 
 void MainWindow::stopAll()
 {
-    if (m_workThreadLoadData && !m_workThreadLoadData->isFinished())
-        m_workThreadLoadData->requestStop();
+    m_loadFlow->requestStop();
     ui->toolBox->requestStopSearches();
     m_jobs->cancel();
 }
@@ -737,52 +386,8 @@ void MainWindow::stopAll()
 void MainWindow::setupJobs()
 {
     m_jobs = new JobRunner(m_dBHelper, this);
-    m_jobBar = new QProgressBar(this);
-    m_jobBar->setObjectName(QStringLiteral("progressBarJob"));
-    m_jobBar->setMaximumWidth(220);
-    m_jobCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_jobCancel->setObjectName(QStringLiteral("pushButtonJobCancel"));
-    ui->statusBar->addPermanentWidget(m_jobBar);
-    ui->statusBar->addPermanentWidget(m_jobCancel);
-    m_jobBar->hide();
-    m_jobCancel->hide();
-    connect(m_jobCancel, &QPushButton::clicked, m_jobs, &JobRunner::cancel);
+    new JobStatus(m_jobs, ui->statusBar, [this](bool enabled) { setJobInputsEnabled(enabled); });
     connect(ui->pushButtonStop, &QPushButton::clicked, this, &MainWindow::stopAll);
-    connect(m_jobs, &JobRunner::started, this, &MainWindow::jobStarted);
-    connect(m_jobs, &JobRunner::progress, this, &MainWindow::jobProgress);
-    connect(m_jobs, &JobRunner::finished, this, &MainWindow::jobFinished);
-}
-
-void MainWindow::jobStarted(const QString &title)
-{
-    ui->statusBar->showMessage(title);
-    m_jobBar->setRange(0, 0);
-    m_jobBar->show();
-    m_jobCancel->show();
-    setJobInputsEnabled(false);
-}
-
-void MainWindow::jobProgress(qint64 done, qint64 total)
-{
-    // Rows done of the total; a job that cannot know its total yet shows a busy bar and the rows so far.
-    if (total <= 0) {
-        m_jobBar->setRange(0, 0);
-        if (done > 0)
-            ui->statusBar->showMessage(QStringLiteral("%1 %2 rows").arg(m_jobs->title()).arg(done));
-        return;
-    }
-    m_jobBar->setRange(0, 1000);
-    m_jobBar->setValue(static_cast<int>(std::min<qint64>(done, total) * 1000 / total));
-    m_jobBar->setFormat(QStringLiteral("%1 of %2").arg(done).arg(total));
-}
-
-void MainWindow::jobFinished(bool cancelled)
-{
-    m_jobBar->hide();
-    m_jobCancel->hide();
-    setJobInputsEnabled(true);
-    if (cancelled && ui->statusBar->currentMessage().startsWith(m_jobs->title()))
-        ui->statusBar->showMessage(QStringLiteral("Cancelled"));
 }
 
 void MainWindow::setJobInputsEnabled(bool enabled)
@@ -848,7 +453,7 @@ void MainWindow::addFiles(const QStringList &paths)
             reason = QStringLiteral("not a file");
         else if (!file.isReadable())
             reason = QStringLiteral("not readable");
-        else if (!isInputExtension(extensionOf(path)))
+        else if (!LoadFlow::isInputExtension(LoadFlow::extensionOf(path)))
             reason = QStringLiteral("not a type the program reads");
         if (reason.isEmpty())
             readable << file.absoluteFilePath();
@@ -864,7 +469,7 @@ void MainWindow::appendInputFiles(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
-    if (extensionsOf(ui->listWidgetTarCorpus->getFileNames() + paths).size() > 1) {
+    if (LoadFlow::extensionsOf(ui->listWidgetTarCorpus->getFileNames() + paths).size() > 1) {
         warning(QStringLiteral("Input files are of different types"));
         return;
     }
@@ -888,7 +493,7 @@ void MainWindow::exportDatabase()
                              .saveFile(this, QStringLiteral("Save Database"), m_tarFilesCwd, QStringLiteral("tavrick"));
     if (path.isEmpty())
         return;
-    if (!m_dBHelper->saveDatabaseCopy(path)) {
+    if (!DatabaseFile(*m_dBHelper).saveCopy(path)) {
         error(QStringLiteral("The database cannot be exported."));
         return;
     }
@@ -935,108 +540,52 @@ void MainWindow::loadFilterChain()
 
 void MainWindow::collectTwitterData()
 {
-    if (!m_collectorDialog)
-        m_collectorDialog = new ImportTwitterCollector(this);
-    m_collectorDialog->setModal(true);
-    m_collectorDialog->show();
+    m_exportDialogs->collectTwitterData();
 }
 
 void MainWindow::exportData()
 {
-    if (!m_exportDataDialog) {
-        m_exportDataDialog = new ExportData(m_dBHelper, m_tarFilesCwd, this);
-        m_exportDataDialog->setJobRunner(m_jobs);
-        m_exportDataDialog->setFilterChain(ui->toolBox);
-        connect(m_exportDataDialog, &ExportData::saved, this, [this](const QString &text) { ui->statusBar->showMessage(text); });
-    }
-    m_exportDataDialog->setModal(true);
-    m_exportDataDialog->show();
+    m_exportDialogs->exportData();
 }
 
 void MainWindow::exportTimeSeries()
 {
-    if (!m_exportTimeSeriesDialog) {
-        auto *dialog = new ExportTimeSeries(m_dBHelper, ui->toolBox, QString(), this);
-        dialog->setJobRunner(m_jobs);
-        connect(dialog, &ExportTimeSeries::saved, this, [this](const QString &text) { ui->statusBar->showMessage(text); });
-        m_exportTimeSeriesDialog = dialog;
-    }
-    qobject_cast<ExportTimeSeries *>(m_exportTimeSeriesDialog.data())->populateFilterColumns();
-    m_exportTimeSeriesDialog->setModal(true);
-    m_exportTimeSeriesDialog->show();
+    m_exportDialogs->exportTimeSeries();
 }
 
 void MainWindow::exportGraph()
 {
-    if (!m_exportGraphDialog) {
-        auto *dialog = new ExportGraph(m_dBHelper, ui->toolBox, m_tarFilesCwd, this);
-        dialog->setJobRunner(m_jobs);
-        connect(dialog, &ExportGraph::signalSaved, this, [this](const QString &message) { ui->statusBar->showMessage(message); });
-        m_exportGraphDialog = dialog;
-    }
-    qobject_cast<ExportGraph *>(m_exportGraphDialog.data())->populateFilterColumns();
-    m_exportGraphDialog->setModal(true);
-    m_exportGraphDialog->show();
+    m_exportDialogs->exportGraph();
 }
 
 void MainWindow::exportGeo()
 {
-    if (!m_exportGeoDialog) {
-        auto *geo = new ExportGeo(m_dBHelper, ui->toolBox, QString(), this);
-        geo->setJobRunner(m_jobs);
-        connect(geo, &ExportGeo::signalSaved, ui->statusBar, [this](const QString &message) { ui->statusBar->showMessage(message); });
-        m_exportGeoDialog = geo;
-    }
-    auto *dialog = static_cast<ExportGeo *>(m_exportGeoDialog.data());
-    dialog->populateFilterColumns();
-    dialog->setModal(true);
-    dialog->show();
+    m_exportDialogs->exportGeo();
 }
 
 void MainWindow::showFilterReport()
 {
-    // A dialog of its own each time, gone when closed: the report describes the chain as it is now.
-    auto *dialog = new FilterReportDialog(m_dBHelper, ui->toolBox, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName(QStringLiteral("filterReportDialog"));
-    dialog->refresh();
-    dialog->show();
-}
-
-void MainWindow::openHelpDocument(const QString &name)
-{
-    const QString path = GetBaseNames().get_resource_path(name);
-    if (!QFileInfo(path).isFile() || !m_documentOpener(path))
-        warning(documentWarning(name));
-}
-
-QString MainWindow::documentWarning(const QString &name)
-{
-    return QStringLiteral("The document %1 could not be opened.").arg(name);
+    m_exportDialogs->showFilterReport();
 }
 
 void MainWindow::helpHelp()
 {
-    openHelpDocument(QStringLiteral("help.pdf"));
+    m_help->open(QStringLiteral("help.pdf"));
 }
 
 void MainWindow::helpLicense()
 {
-    openHelpDocument(QStringLiteral("license.pdf"));
+    m_help->open(QStringLiteral("license.pdf"));
 }
 
 void MainWindow::helpVersionHistory()
 {
-    openHelpDocument(QStringLiteral("version_history.pdf"));
+    m_help->open(QStringLiteral("version_history.pdf"));
 }
 
 void MainWindow::helpAbout()
 {
-    const QString name = QCoreApplication::applicationName();
-    QMessageBox::about(this, QStringLiteral("About %1").arg(name),
-                       QStringLiteral("<b>%1</b> version %2<br>Released %3<br>Copyright &copy; %4 %5<br><br>%6")
-                           .arg(name, QCoreApplication::applicationVersion(), m_releaseDate, m_copyrightYear,
-                                QCoreApplication::organizationName(), m_description));
+    m_help->about(m_releaseDate, m_copyrightYear, m_description);
 }
 
 void MainWindow::showInputTableView(const QString &nav)

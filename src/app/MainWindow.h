@@ -5,24 +5,19 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QRect>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "LoadReport.h"
-
 class DBHelper;
-class ExportData;
-class JobRunner;
-class QProgressBar;
-class QPushButton;
+class ExportDialogs;
 class FileIOGUI;
-class QDialog;
+class HelpDocuments;
+class JobRunner;
+class LoadFlow;
 class QLabel;
-class WorkThreadLoadData;
 
 namespace Ui {
 class MainWindow;
@@ -48,9 +43,9 @@ public:
     /// Asks the user for the fields of JSON or BSON input ("json" or "bson"): the ticked field
     /// paths, or nothing when the choice was cancelled. Tests replace the dialog with a function.
     using FieldChooser = std::function<std::optional<QStringList>(const QString &format, const QStringList &files)>;
-    void setFieldChooser(FieldChooser chooser) { m_fieldChooser = std::move(chooser); }
+    void setFieldChooser(FieldChooser chooser);
     /// Opens a document with the desktop's viewer; false when it could not. Tests replace it.
-    void setDocumentOpener(std::function<bool(const QString &)> opener) { m_documentOpener = std::move(opener); }
+    void setDocumentOpener(std::function<bool(const QString &)> opener);
     /// Shows a message box (title, text); tests replace it to read the messages.
     using MessageSink = std::function<void(const QString &title, const QString &text)>;
     void setMessageSink(MessageSink sink) { m_messageSink = std::move(sink); }
@@ -98,6 +93,8 @@ public slots:
     void showFilterReport();
     /// Shows the collector dialog, made on first use after a reset and kept while it is hidden.
     void collectTwitterData();
+    /// The Pseudonymise menu entry: the dialog of the exports' pseudonym settings.
+    void pseudonymiseSettings();
     /// Adds the first filter panel after a load or import.
     void activateFirstFilter();
     /// Appends a "Filter" or "SubFilter" panel on the first column; false when there is no column.
@@ -131,34 +128,22 @@ public slots:
     /// A warning box titled "Warning".
     void warning(const QString &text);
 
-    /// Where a window of `preferred` size goes on a screen whose free area is `available`, with a
-    /// frame of `frame` around it: shrunk until the frame fits, and centred (the window's own area).
+    /// Where the window goes on a screen's free area with a frame around it (WindowPlacement::fitted).
     static QRect fittedGeometry(const QRect &available, const QMargins &frame, const QSize &preferred);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
-private slots:
-    void threadStarted();
-    void threadFinished();
-    void jobStarted(const QString &title);
-    void jobProgress(qint64 done, qint64 total);
-    void jobFinished(bool cancelled);
-
 private:
-    void setupActions();
+    // The load flow reports through the window's counters, views and message boxes.
+    friend class LoadFlow;
+
     void setupStatusLabel();
     void setupIcons();
     void setupReflowingRows();
     void setupSplitters();
     void setupButtons();
-    /// The load's own options ("Leave out records whose FIELD was already loaded"), remembered for the run.
-    void setupLoadOptions();
-    /// The Pseudonymise menu entry: the dialog of the exports' pseudonym settings.
-    void pseudonymiseSettings();
-    /// The field whose repeated values a load leaves out; empty when the option is off.
-    QString onceField() const;
     void setupFilterChain();
     void setupJobs();
     /// Enables or disables the controls that change what a job reads (file list, panels, Apply, cleaning).
@@ -167,22 +152,8 @@ private:
     void appendInputFiles(const QStringList &paths);
     void showStoredRows();
     void fitFrameIntoScreen();
-    void loadRawData();
-    void loadNotStarted(const QString &text);
-    void insertJSONData(const QString &format, const QStringList &files, const LoadReport &leftOut);
-    void insertCSVExcelData(const QString &format, const QStringList &checkedFiles, LoadReport leftOut);
-    void insertDatabase();
     void showImportedFilteredTable();
-    void reportLoad();
-    void reportFilesLeftOut(const LoadReport &report);
-    void startLoad(const QStringList &headers, const QString &format, const QStringList &files,
-                   const LoadReport &leftOut);
-    void stopLoad();
     void stopWorkers();
-    void openHelpDocument(const QString &name);
-    static QString documentWarning(const QString &name);
-    std::optional<QStringList> chooseFieldsWithDialog(const QString &format, const QStringList &files);
-    void discardDialogs();
     void error(const QString &text);
 
     std::unique_ptr<Ui::MainWindow> ui;
@@ -195,23 +166,13 @@ private:
     QString m_releaseDate;
     QString m_description;
     std::function<void(int)> m_exitProcess;
-    FieldChooser m_fieldChooser;
     MessageSink m_messageSink;
     QuestionSink m_questionSink;
-    LoadReport m_loadReport; // what the running load left out, handed over at its end
-    std::function<bool(const QString &)> m_documentOpener;
     std::unique_ptr<FileIOGUI> m_fileIOGUI;
-    std::unique_ptr<WorkThreadLoadData> m_workThreadLoadData;
-    bool m_waitCursorShown = false;
+    std::unique_ptr<HelpDocuments> m_help;
+    LoadFlow *m_loadFlow = nullptr;           ///< the load of the listed files
     JobRunner *m_jobs = nullptr;
-    QProgressBar *m_jobBar = nullptr;   ///< the status bar's job progress
-    QPushButton *m_jobCancel = nullptr; ///< the status bar's Cancel of the running job
+    ExportDialogs *m_exportDialogs = nullptr; ///< made on first use, discarded at every reset
     bool m_shownBefore = false;
     QRect m_placedGeometry; // where the window was put before it was shown
-    // The export dialogs and the collector, made on first use and discarded at every reset.
-    QPointer<ExportData> m_exportDataDialog;
-    QPointer<QDialog> m_exportTimeSeriesDialog;
-    QPointer<QDialog> m_exportGraphDialog;
-    QPointer<QDialog> m_exportGeoDialog;
-    QPointer<QDialog> m_collectorDialog;
 };

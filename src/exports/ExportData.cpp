@@ -56,9 +56,9 @@ ExportData::ExportData(DBHelper *dbHelper, const QString &exportFolder, QWidget 
     ui->widgetPairList->labelOut()->setText(QStringLiteral("Exported Columns"));
     ui->widgetPairList->populate(m_dBHelper->getInputTableColumns());
     connect(ui->pushButtonClear, &QPushButton::clicked, ui->widgetPairList, &WidgetPairList::clearOut);
-    ui->checkBoxKeepListText->setChecked(Global::ExportData::checkBoxKeepListText);
+    ui->checkBoxKeepListText->setChecked(Global::ExportData::keepListText);
     connect(ui->checkBoxKeepListText, &QCheckBox::toggled, this,
-            [](bool keep) { Global::ExportData::checkBoxKeepListText = keep; });
+            [](bool keep) { Global::ExportData::keepListText = keep; });
     m_filterReport = new FilterReportOption(ui->checkBoxFilterReport, m_dBHelper, nullptr, QStringLiteral("ExportData"));
     connect(ui->buttonBox->button(QDialogButtonBox::Save), &QPushButton::clicked, this, &ExportData::generateSaveData);
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);

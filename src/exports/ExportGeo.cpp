@@ -57,7 +57,7 @@ ExportGeo::ExportGeo(DBHelper *dbHelper, QToolBox *toolBox, const QString &expor
     m_filterReport = new FilterReportOption(ui->checkBoxFilterReport, m_dBHelper, toolBox, QStringLiteral("ExportGeo"));
     ui->widgetPairListFilters->labelIn()->setText(QStringLiteral("Filter Choices"));
     ui->widgetPairListFilters->labelOut()->setText(QStringLiteral("Exported Filters"));
-    if (Global::ExportGeo::radioButtonShowLabels)
+    if (Global::ExportGeo::showLabels)
         ui->radioButtonShowLabels->setChecked(true);
     else
         ui->radioButtonHideLabels->setChecked(true);
@@ -69,9 +69,9 @@ ExportGeo::ExportGeo(DBHelper *dbHelper, QToolBox *toolBox, const QString &expor
     for (QComboBox *selector : {ui->comboBoxLat, ui->comboBoxLon})
         connect(selector, qOverload<int>(&QComboBox::currentIndexChanged), this, &ExportGeo::proposePointOrder);
     connect(ui->radioButtonShowLabels, &QRadioButton::toggled, this, &ExportGeo::update_settings);
-    ui->checkBoxKeepListText->setChecked(Global::ExportGeo::checkBoxKeepListText);
+    ui->checkBoxKeepListText->setChecked(Global::ExportGeo::keepListText);
     connect(ui->checkBoxKeepListText, &QCheckBox::toggled, this,
-            [](bool keep) { Global::ExportGeo::checkBoxKeepListText = keep; });
+            [](bool keep) { Global::ExportGeo::keepListText = keep; });
     connect(ui->pushButtonClearFilters, &QPushButton::clicked, ui->widgetPairListFilters, &WidgetPairList::clearOut);
     connect(ui->pushButtonPreview, &QPushButton::clicked, this, &ExportGeo::previewGeo);
     connect(ui->buttonBox->button(QDialogButtonBox::Save), &QPushButton::clicked, this, &ExportGeo::generateSaveData);
@@ -159,8 +159,7 @@ void ExportGeo::update_settings()
 {
     Global::ExportGeo::currentIndexes = {ui->comboBoxLat->currentIndex(), ui->comboBoxLon->currentIndex(),
                                          ui->comboBoxLab->currentIndex()};
-    Global::ExportGeo::radioButtonShowLabels = ui->radioButtonShowLabels->isChecked();
-    Global::ExportGeo::radioButtonHideLabels = ui->radioButtonHideLabels->isChecked();
+    Global::ExportGeo::showLabels = ui->radioButtonShowLabels->isChecked();
 }
 
 bool ExportGeo::validateSelection()
@@ -205,7 +204,7 @@ void ExportGeo::loadFinished(bool ok)
     disconnect(window, &MapWindow::signalLoadFinished, this, &ExportGeo::loadFinished);
     const WaitCursor wait;
     const GeoPointColumns columns = chosenColumns();
-    const bool show = Global::ExportGeo::radioButtonShowLabels;
+    const bool show = Global::ExportGeo::showLabels;
     // The page's labels go into a saved image: they are pseudonymised as the exports are.
     const Pseudonymiser pseudonyms = labelPseudonyms();
     const Pseudonymiser::Role labelRole = pseudonyms.roleOf(columns.label);

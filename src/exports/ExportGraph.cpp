@@ -134,8 +134,8 @@ QList<QCheckBox *> ExportGraph::targetLabelBoxes() const
 
 void ExportGraph::restoreSettings()
 {
-    ui->checkBoxUseMultiGraph->setChecked(Global::ExportGraph::checkBoxUseMultiGraph);
-    if (Global::ExportGraph::radioButtonShowLabels)
+    ui->checkBoxUseMultiGraph->setChecked(Global::ExportGraph::multiGraph);
+    if (Global::ExportGraph::showLabels)
         ui->radioButtonShowLabels->setChecked(true);
     else
         ui->radioButtonHideLabels->setChecked(true);
@@ -270,9 +270,8 @@ void ExportGraph::update_settings()
         targets << selector->currentIndex();
     Global::ExportGraph::currentSourceIndexes = sources;
     Global::ExportGraph::currentTargetIndexes = targets;
-    Global::ExportGraph::checkBoxUseMultiGraph = ui->checkBoxUseMultiGraph->isChecked();
-    Global::ExportGraph::radioButtonShowLabels = ui->radioButtonShowLabels->isChecked();
-    Global::ExportGraph::radioButtonHideLabels = ui->radioButtonHideLabels->isChecked();
+    Global::ExportGraph::multiGraph = ui->checkBoxUseMultiGraph->isChecked();
+    Global::ExportGraph::showLabels = ui->radioButtonShowLabels->isChecked();
 }
 
 QStringList ExportGraph::get_N_HexCol(int n)
@@ -302,7 +301,7 @@ std::optional<NetworkRequest> ExportGraph::graphRequest() const
     request.relationships = chosenRelationships();
     request.attributeColumns = ui->widgetPairListNodeAttributes->getOutValues();
     request.timeColumn = ui->comboBoxTimeColumn->currentIndex() > 0 ? ui->comboBoxTimeColumn->currentText() : QString();
-    request.duplicates = Global::ExportGraph::checkBoxUseMultiGraph;
+    request.duplicates = Global::ExportGraph::multiGraph;
     request.options.entryTimes = ui->checkBoxSpells->isChecked();
     for (const QString &choice : ui->widgetPairListFilters->getOutValues()) {
         const auto [position, name] = m_filterChoices.getMainFilterNameIndex(choice);
@@ -449,7 +448,7 @@ void ExportGraph::drawPreview(const NetworkGraph &graph, const NetworkPreviewSce
     canvas->setNoAntialiasingOnDrag(true);
     auto *network = new NetworkPlottable(canvas->xAxis, canvas->yAxis);
     network->setNetwork(std::move(nodes), std::move(edges), graph.directed());
-    network->setLabelsShown(Global::ExportGraph::radioButtonShowLabels);
+    network->setLabelsShown(Global::ExportGraph::showLabels);
     // A large network opens on its largest connected component, not on its scattered small ones.
     if (scene.large)
         network->setFrame(scene.frame);

@@ -67,9 +67,9 @@ ExportTimeSeries::ExportTimeSeries(DBHelper *dbHelper, QToolBox *toolBox, const 
     m_messageSink = [this](const QString &title, const QString &text) { showWarningBox(this, title, text); };
     m_filterReport = new FilterReportOption(ui->checkBoxFilterReport, m_dBHelper, toolBox, QStringLiteral("ExportTimeSeries"));
 
-    ui->spinBoxSampleNumber->setValue(Global::ExportTimeSeries::spinBoxSampleNumber);
-    ui->comboBoxSampleUnit->setCurrentIndex(Global::ExportTimeSeries::comboBoxSampleUnit);
-    if (Global::ExportTimeSeries::radioButtonShowLabels)
+    ui->spinBoxSampleNumber->setValue(Global::ExportTimeSeries::sampleNumber);
+    ui->comboBoxSampleUnit->setCurrentIndex(Global::ExportTimeSeries::sampleUnit);
+    if (Global::ExportTimeSeries::showLabels)
         ui->radioButtonShowLabels->setChecked(true);
     else
         ui->radioButtonHideLabels->setChecked(true);
@@ -96,10 +96,9 @@ ExportTimeSeries::~ExportTimeSeries() = default;
 
 void ExportTimeSeries::update_settings()
 {
-    Global::ExportTimeSeries::spinBoxSampleNumber = ui->spinBoxSampleNumber->value();
-    Global::ExportTimeSeries::comboBoxSampleUnit = ui->comboBoxSampleUnit->currentIndex();
-    Global::ExportTimeSeries::radioButtonShowLabels = ui->radioButtonShowLabels->isChecked();
-    Global::ExportTimeSeries::radioButtonHideLabels = ui->radioButtonHideLabels->isChecked();
+    Global::ExportTimeSeries::sampleNumber = ui->spinBoxSampleNumber->value();
+    Global::ExportTimeSeries::sampleUnit = ui->comboBoxSampleUnit->currentIndex();
+    Global::ExportTimeSeries::showLabels = ui->radioButtonShowLabels->isChecked();
 }
 
 void ExportTimeSeries::populateFilterColumns()
@@ -223,7 +222,7 @@ void ExportTimeSeries::showPreview(const TimeSeries &series)
         names << getMainFilterNameIndex(choices.constLast()).second;
     }
     window->labels(QStringLiteral("DateTime"), QStringLiteral("Frequency"));
-    if (Global::ExportTimeSeries::radioButtonShowLabels)
+    if (Global::ExportTimeSeries::showLabels)
         window->legend(legendNames(choices, names));
     window->setModal(true);
     window->show();

@@ -7,7 +7,7 @@ int General::SHOW_INPUT_ROWS_SIZE = 25;
 int General::TRANSACTION_MAX_SIZE = 50000;
 QStringList General::TARGET_CORPUS_PATHS;
 
-bool Load::checkBoxSkipRepeated = false;
+bool Load::skipRepeated = false;
 QString Load::skipRepeatedField = QStringLiteral("id_str");
 
 QList<int> ExportGraph::currentSourceIndexes{1, 0, 0};
@@ -16,19 +16,16 @@ bool Pseudonymise::enabled = false;
 QStringList Pseudonymise::accountColumns;
 QStringList Pseudonymise::textColumns;
 
-bool ExportData::checkBoxKeepListText = false;
-bool ExportGraph::checkBoxUseMultiGraph = false;
-bool ExportGraph::radioButtonShowLabels = true;
-bool ExportGraph::radioButtonHideLabels = false;
+bool ExportData::keepListText = false;
+bool ExportGraph::multiGraph = false;
+bool ExportGraph::showLabels = true;
 
 QList<int> ExportGeo::currentIndexes{1, 1, 1};
-bool ExportGeo::checkBoxKeepListText = false;
-bool ExportGeo::radioButtonShowLabels = true;
-bool ExportGeo::radioButtonHideLabels = false;
+bool ExportGeo::keepListText = false;
+bool ExportGeo::showLabels = true;
 
-int ExportTimeSeries::spinBoxSampleNumber = 1;
-int ExportTimeSeries::comboBoxSampleUnit = 7;
-bool ExportTimeSeries::radioButtonShowLabels = true;
-bool ExportTimeSeries::radioButtonHideLabels = false;
+int ExportTimeSeries::sampleNumber = 1;
+int ExportTimeSeries::sampleUnit = 7;
+bool ExportTimeSeries::showLabels = true;
 
 } // namespace Global

@@ -15,7 +15,7 @@ struct General {
 };
 
 struct Load {
-    static bool checkBoxSkipRepeated;
+    static bool skipRepeated;
     static QString skipRepeatedField;
 };
 
@@ -26,29 +26,26 @@ struct Pseudonymise {
 };
 
 struct ExportData {
-    static bool checkBoxKeepListText;
+    static bool keepListText;
 };
 
 struct ExportGraph {
     static QList<int> currentSourceIndexes;
     static QList<int> currentTargetIndexes;
-    static bool checkBoxUseMultiGraph;
-    static bool radioButtonShowLabels;
-    static bool radioButtonHideLabels;
+    static bool multiGraph;
+    static bool showLabels;
 };
 
 struct ExportGeo {
     static QList<int> currentIndexes;
-    static bool checkBoxKeepListText;
-    static bool radioButtonShowLabels;
-    static bool radioButtonHideLabels;
+    static bool keepListText;
+    static bool showLabels;
 };
 
 struct ExportTimeSeries {
-    static int spinBoxSampleNumber;
-    static int comboBoxSampleUnit;
-    static bool radioButtonShowLabels;
-    static bool radioButtonHideLabels;
+    static int sampleNumber;
+    static int sampleUnit;
+    static bool showLabels;
 };
 
 } // namespace Global

@@ -12,7 +12,7 @@
 #include "FileIOGUI.h"
 #include "FilterMain.h"
 #include "MainWindow.h"
-#include "TwitterDefault.h"
+#include "TextSearchFilterWidget.h"
 
 FilterChainFixture::FilterChainFixture()
     : m_dir(std::make_unique<QTemporaryDir>())
@@ -54,11 +54,17 @@ void FilterChainFixture::loadCsv(const QByteArray &csv)
 void FilterChainFixture::setUpPanel(int index, const QString &name, int column, const QString &text)
 {
     m_toolBox->setCurrentIndex(index);
-    FilterMain *p = panel(index);
-    p->findChild<QLineEdit *>(QStringLiteral("lineEditName"))->setText(name);
+    panel(index)->findChild<QLineEdit *>(QStringLiteral("lineEditName"))->setText(name);
+    search(m_toolBox, index, column, text);
+}
+
+void FilterChainFixture::search(QToolBox *toolBox, int index, int column, const QString &text)
+{
+    toolBox->setCurrentIndex(index);
+    auto *p = qobject_cast<FilterMain *>(toolBox->widget(index));
     p->listWidgetDataType()->setCurrentRow(column);
     p->setFilterSet();
-    auto *widget = qobject_cast<TwitterDefault *>(p->currentFilterWidget());
+    auto *widget = qobject_cast<TextSearchFilterWidget *>(p->currentFilterWidget());
     QVERIFY(widget);
     widget->findChild<QLineEdit *>(QStringLiteral("lineEditSearch"))->setText(text);
     widget->findChild<QPushButton *>(QStringLiteral("pushButtonFind"))->click();

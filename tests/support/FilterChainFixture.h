@@ -34,6 +34,9 @@ public:
     void setUpPanel(int index, const QString &name, int column, const QString &text);
     // Adds a panel of `type` ("Filter" or "SubFilter") and sets it up as above.
     void addPanel(const QString &type, const QString &name, int column, const QString &text);
+    // Puts panel `index` of `toolBox` on column number `column` and searches it for `text` (text
+    // panels), for suites that make their window themselves.
+    static void search(QToolBox *toolBox, int index, int column, const QString &text);
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

@@ -1,29 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "database/DBHelper.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QSqlResult>
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <optional>
-#include <string>
-#include <thread>
 #include <vector>
 
 #include "Console.h"
-#include "Global.h"
+#include "database/DatabaseFile.h"
 #include "database/InsertLoop.h"
 #include "database/LoadDescription.h"
 #include "database/PagedQueryModel.h"
@@ -32,34 +22,11 @@
 #include "database/WalCheckpointer.h"
 #include "database/SqliteRowCursor.h"
 #include "dates/DateTimeCell.h"
-#include "database/groups/GeoPointRows.h"
 
 namespace {
 
 const QString kCreateKey = QStringLiteral("\"key\" INTEGER PRIMARY KEY");
 const QString kTempKey = QStringLiteral("\"key\"");
-
-bool copyFileContents(const QString &from, const QString &to)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 20)).isEmpty()) {
-        if (target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            return false;
-        }
-    }
-    if (source.error() != QFileDevice::NoError) {
-        target.cancelWriting();
-        return false;
-    }
-    return target.commit();
-}
 
 } // namespace
 
@@ -388,11 +355,6 @@ void DBHelper::cleanFilteredTable(bool hashtags, bool urls, bool handles, const 
     TextCleaner(*this, connection, hashtags, urls, handles).cleanTable(m_filteredTable, getInputTableColumns(connection));
 }
 
-QVariant DBHelper::applyCleaningTools(const QVariant &value, bool hashtags, bool urls, bool handles)
-{
-    return TextCleaner::cleaned(value, hashtags, urls, handles);
-}
-
 void DBHelper::dropTables()
 {
     clearModels();
@@ -404,7 +366,7 @@ void DBHelper::dropTables()
     }
     // Dropping a table reads every page of it (seconds for a million rows); when no other connection
     // has the file open, a new empty file takes its place at once.
-    if (SqlConnection::openConnections(m_databasePath) == 0 && replaceByEmptyFile())
+    if (SqlConnection::openConnections(m_databasePath) == 0 && DatabaseFile(*this).replaceByEmptyFile())
         return;
     const auto names = [this](const QString &type) {
         QStringList found;
@@ -421,151 +383,6 @@ void DBHelper::dropTables()
             executeQuery(QStringLiteral("DROP %1 IF EXISTS %2").arg(kind.toUpper(), SqlConnection::quote(name)));
     }
     executeQuery(QStringLiteral("VACUUM"));
-}
-
-bool DBHelper::replaceByEmptyFile()
-{
-    // The last connection to close would first copy the whole WAL into the file that goes.
-    if (sqlite3 *db = SqlConnection::handle(database()))
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    clearModels();
-    closeConnection();
-    // Removing a file of a gigabyte keeps the file system busy for a while: the files are renamed
-    // aside at once and removed on a thread of their own, together with any left by an earlier run.
-    const QFileInfo working(m_databasePath);
-    const QString asidePrefix = working.fileName() + QStringLiteral(".discarded-");
-    static std::atomic<int> discarded{0};
-    const QString aside = working.absoluteDir().filePath(
-        asidePrefix + QStringLiteral("%1-%2").arg(QCoreApplication::applicationPid()).arg(discarded.fetch_add(1)));
-    bool removed = true;
-    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QString()}) {
-        const QString file = m_databasePath + suffix;
-        if (QFile::exists(file) && !QFile::rename(file, aside + suffix))
-            removed = QFile::remove(file) && removed;
-    }
-    std::vector<std::string> doomed;
-    for (const QFileInfo &file : working.absoluteDir().entryInfoList({asidePrefix + QLatin1Char('*')}, QDir::Files))
-        doomed.push_back(QFile::encodeName(file.absoluteFilePath()).toStdString());
-    if (!doomed.empty())
-        std::thread([doomed = std::move(doomed)] {
-            for (const std::string &file : doomed)
-                std::remove(file.c_str());
-        }).detach();
-    return openConnection() && removed;
-}
-
-bool DBHelper::saveDatabaseCopy(const QString &path)
-{
-    // Rows committed by any connection may still sit in the WAL; fold them into the main file
-    // first, so the byte copy holds all of them. No writer may append meanwhile.
-    WriteGate::Hold hold(m_writeGate);
-    if (!hold) {
-        reportRefusedWrite();
-        return false;
-    }
-    QSqlQuery checkpoint = executeQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    if (!checkpoint.next() || checkpoint.value(0).toInt() != 0) {
-        Console::line(QStringLiteral("The working database could not be checkpointed before the copy"));
-        return false;
-    }
-    checkpoint.finish();
-    return copyFileContents(m_databasePath, path);
-}
-
-bool DBHelper::isImportableDatabase(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArray("SQLite format 3\0", 16))
-        return false;
-    file.close();
-    bool holdsInput = false;
-    {
-        SqlConnection probe(QString(), QStringLiteral("import-check"));
-        QSqlDatabase db = probe.database();
-        db.close();
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            holdsInput = query.exec(QStringLiteral(
-                             "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'input'"))
-                         && query.next();
-        }
-    }
-    return holdsInput;
-}
-
-bool DBHelper::switchDB(const QString &path)
-{
-    if (QFileInfo(path).canonicalFilePath() == QFileInfo(m_databasePath).canonicalFilePath()
-        || !isImportableDatabase(path))
-        return false;
-    // Stage the copy beside the working file; the working file is replaced only when it is whole.
-    const QString staged = m_databasePath + QStringLiteral(".import");
-    QFile::remove(staged);
-    if (!copyFileContents(path, staged)) {
-        QFile::remove(staged);
-        return false;
-    }
-    WriteGate::Hold hold(m_writeGate);
-    if (!hold) {
-        QFile::remove(staged);
-        reportRefusedWrite();
-        return false;
-    }
-    clearModels();
-    closeConnection();
-    QFile::remove(m_databasePath + QStringLiteral("-wal"));
-    QFile::remove(m_databasePath + QStringLiteral("-shm"));
-    QFile::remove(m_databasePath);
-    const bool replaced = QFile::rename(staged, m_databasePath);
-    if (!replaced)
-        QFile::remove(staged);
-    openConnection();
-    m_inputPager.setOffset(0);
-    m_filteredPager.setOffset(0);
-    return replaced;
-}
-
-DBHelper::Load DBHelper::loadOnOwnColumns(const QString &format, const QStringList &files,
-                                          const QStringList &headers, const QString &connection) const
-{
-    Load load;
-    load.format = format;
-    load.files = files;
-    load.headers = headers;
-    load.columns = m_inputColumns;
-    load.connection = connection;
-    return load;
-}
-
-void DBHelper::populateOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
-                                    const QString &connection)
-{
-    Load load = loadOnOwnColumns(format, files, headers, connection);
-    populate(load);
-    m_lastLoadReport = load.report;
-}
-
-void DBHelper::populateJSONLTable(const QStringList &files, const QStringList &headers, const QString &connection)
-{
-    populateOnOwnColumns(QStringLiteral("json"), files, headers, connection);
-}
-
-void DBHelper::populateBSONTable(const QStringList &files, const QStringList &headers, const QString &connection)
-{
-    populateOnOwnColumns(QStringLiteral("bson"), files, headers, connection);
-}
-
-void DBHelper::populateExcelTable(const QStringList &files, const QString &connection)
-{
-    populateOnOwnColumns(QStringLiteral("excel"), files, m_inputHeaders, connection);
-}
-
-void DBHelper::populateCSVTSVTable(const QStringList &files, const QString &format, const QString &connection)
-{
-    populateOnOwnColumns(format == QLatin1String("csv") ? QStringLiteral("csv") : QStringLiteral("tsv"), files,
-                         m_inputHeaders, connection);
 }
 
 void DBHelper::writeLoadDescription(const Load &load, const std::vector<FileDigester::Digest> &digests)
@@ -683,59 +500,6 @@ void DBHelper::checkpointOutsideGate()
         m_checkpointer->checkpoint();
 }
 
-DBHelper::WriteTransaction::WriteTransaction(DBHelper &helper)
-    : m_helper(helper)
-{
-    m_hold.emplace(helper.writeGate());
-    if (!*m_hold) {
-        m_helper.reportRefusedWrite();
-        return;
-    }
-    // A savepoint is a transaction of its own outside any other and nests inside one.
-    m_savepoint = QStringLiteral("tavrick_write_%1").arg(m_helper.m_writeTransactions);
-    m_failuresBefore = m_helper.m_failedStatements;
-    m_open = m_helper.executeQuery(QStringLiteral("SAVEPOINT %1").arg(m_savepoint)).isActive();
-    if (m_open)
-        ++m_helper.m_writeTransactions;
-    else
-        m_helper.reportRefusedWrite();
-}
-
-DBHelper::WriteTransaction::~WriteTransaction()
-{
-    if (!m_open)
-        return;
-    m_helper.executeQuery(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint));
-    m_helper.executeQuery(QStringLiteral("RELEASE %1").arg(m_savepoint));
-    --m_helper.m_writeTransactions;
-    release();
-}
-
-void DBHelper::WriteTransaction::release()
-{
-    m_hold.reset();
-    m_helper.checkpointOutsideGate();
-}
-
-bool DBHelper::WriteTransaction::commit()
-{
-    if (!m_open)
-        return false;
-    m_open = false;
-    --m_helper.m_writeTransactions;
-    // A statement that failed inside takes the whole write back: all or nothing.
-    const bool whole = m_helper.m_failedStatements == m_failuresBefore;
-    const bool released =
-        whole && m_helper.executeQuery(QStringLiteral("RELEASE %1").arg(m_savepoint)).isActive();
-    if (!released) {
-        // The changes cannot be kept: take them back rather than leave them half made.
-        m_helper.executeQuery(QStringLiteral("ROLLBACK TO %1").arg(m_savepoint));
-        m_helper.executeQuery(QStringLiteral("RELEASE %1").arg(m_savepoint));
-    }
-    release();
-    return released;
-}
-
 int DBHelper::executeSQLModelQuery(const QString &statement, QSqlQueryModel *model)
 {
     model->setQuery(statement, database());
@@ -746,38 +510,4 @@ int DBHelper::executeSQLModelQuery(const QString &statement, QSqlQueryModel *mod
     while (model->canFetchMore())
         model->fetchMore();
     return model->rowCount();
-}
-
-bool DBHelper::createGraphTables(const QString &nodeTable, const QString &edgeTable, const QStringList &sourceColumns,
-                                 const QStringList &targetColumns, const QStringList &attributeColumns,
-                                 const QList<bool> &sourceFlags, const QList<bool> &targetFlags)
-{
-    QList<GraphRelationship> relationships;
-    for (int i = 0; i < qMin(sourceColumns.size(), targetColumns.size()); ++i)
-        relationships << GraphRelationship{sourceColumns.at(i), targetColumns.at(i), sourceFlags.value(i),
-                                           targetFlags.value(i), QString()};
-    return m_graphTables.create(*this, nodeTable, edgeTable, relationships, attributeColumns);
-}
-
-bool DBHelper::createGraphTables(const QString &nodeTable, const QString &edgeTable,
-                                 const QList<GraphRelationship> &relationships, const QStringList &attributeColumns,
-                                 const QString &timeColumn)
-{
-    return m_graphTables.create(*this, nodeTable, edgeTable, relationships, attributeColumns, timeColumn);
-}
-
-std::vector<GraphNodeEntry> DBHelper::getGraphNodes()
-{
-    return m_graphTables.nodes(*this);
-}
-
-std::vector<GraphEdgeEntry> DBHelper::getGraphEdges()
-{
-    return m_graphTables.edges(*this);
-}
-
-std::unique_ptr<GeoPointRows> DBHelper::getGeo(const std::vector<PanelOutput> &outputs, const QString &lat,
-                                               const QString &lon, const QString &label)
-{
-    return std::make_unique<GeoPointRows>(*this, outputs, lat, lon, label);
 }

@@ -25,7 +25,6 @@
 #include "LoadReport.h"
 #include "database/FileDigester.h"
 
-class GeoPointRows;
 class WalCheckpointer;
 
 class QSqlQueryModel;
@@ -47,32 +46,6 @@ class DBHelper : public QObject
     Q_OBJECT
 
 public:
-    /// A write of several statements on the helper's connection, all or nothing: holds the write
-    /// gate and a transaction (a savepoint inside an outer one). commit() keeps the changes; without
-    /// it they are rolled back. A transaction that could not begin is reported and tests false.
-    class WriteTransaction
-    {
-    public:
-        explicit WriteTransaction(DBHelper &helper);
-        ~WriteTransaction();
-        WriteTransaction(const WriteTransaction &) = delete;
-        WriteTransaction &operator=(const WriteTransaction &) = delete;
-
-        /// True while the transaction is open.
-        explicit operator bool() const { return m_open; }
-        /// Ends the transaction keeping its changes; false when it could not.
-        bool commit();
-
-    private:
-        void release();
-
-        DBHelper &m_helper;
-        std::optional<WriteGate::Hold> m_hold;
-        QString m_savepoint;
-        quint64 m_failuresBefore = 0;
-        bool m_open = false;
-    };
-
     /// The sentence a refused write shows, titled "Warning".
     static QString busyWarningText();
 
@@ -167,27 +140,10 @@ public:
     /// Cleans the text columns of `filtered` ("text" or "tweet" in the name) through `connection`
     /// (empty: the helper's).
     void cleanFilteredTable(bool hashtags, bool urls, bool handles, const QString &connection = QString());
-    /// Removes hashtags, web addresses and handles from a text value; other values pass unchanged.
-    static QVariant applyCleaningTools(const QVariant &value, bool hashtags, bool urls, bool handles);
 
     /// Removes every table, index and trigger, then compacts the file. With no other connection to
     /// the file open (every worker stopped), a new empty file replaces it at once instead.
     void dropTables();
-    /// Copies the working file, with every committed row, to `path`; false when it cannot.
-    bool saveDatabaseCopy(const QString &path);
-    /// Replaces the working file by the saved database at `path`; both page models start empty.
-    /// False, with the current working database untouched, when `path` is not a database holding
-    /// `input` or the copy fails.
-    bool switchDB(const QString &path);
-
-    /// Loaders: fill `input` from files through the connection `connection` (a worker's own), in
-    /// transactions of at most TRANSACTION_MAX_SIZE rows and one batch time of the write gate, with
-    /// progress through signalProgress and the row total through signalTotalRows at the end. A file
-    /// that cannot be read loses only itself.
-    void populateJSONLTable(const QStringList &files, const QStringList &headers, const QString &connection = QString());
-    void populateBSONTable(const QStringList &files, const QStringList &headers, const QString &connection = QString());
-    void populateExcelTable(const QStringList &files, const QString &connection = QString());
-    void populateCSVTSVTable(const QStringList &files, const QString &format, const QString &connection = QString());
     /// What one load needs and gives back; a load thread keeps its own, so that nothing of a running
     /// load is shared with the GUI thread.
     struct Load {
@@ -212,22 +168,9 @@ public:
     /// Tells the user, once per turn of the event loop however many writes were refused, that a
     /// write could not be made (signalWarning). Any thread may call it.
     void reportRefusedWrite();
-    /// Drops and creates the graph tables `nodeTable` and `edgeTable` for the relationships of the
-    /// paired source and target columns (with their Filter Label flags) and the node attribute
-    /// columns, and keeps them for the filters' graph outputs; false when the database refuses.
-    bool createGraphTables(const QString &nodeTable, const QString &edgeTable, const QStringList &sourceColumns,
-                           const QStringList &targetColumns, const QStringList &attributeColumns,
-                           const QList<bool> &sourceFlags, const QList<bool> &targetFlags);
-    /// The same for named relationships, each edge row keeping its `timeColumn` cell when one is given.
-    bool createGraphTables(const QString &nodeTable, const QString &edgeTable,
-                           const QList<GraphRelationship> &relationships, const QStringList &attributeColumns,
-                           const QString &timeColumn);
-    /// The graph tables and relationships of the last createGraphTables.
+    /// The graph tables that the filters' graph outputs append to (GraphTables::create makes them).
+    GraphTables &graphTables() { return m_graphTables; }
     const GraphTables &graphTables() const { return m_graphTables; }
-    /// The node list of the graph tables.
-    std::vector<GraphNodeEntry> getGraphNodes();
-    /// The edge list of the graph tables.
-    std::vector<GraphEdgeEntry> getGraphEdges();
 
     /// Empties both page models.
     void clearModels();
@@ -239,15 +182,6 @@ public:
     /// Loads a statement's whole result into `model` and returns its row count.
     int executeSQLModelQuery(const QString &statement, QSqlQueryModel *model);
 
-    /// True when `path` is an SQLite database file that holds a table `input`.
-    static bool isImportableDatabase(const QString &path);
-
-    /// The map export's points of one filter group (the outputs of its panels, in chain order): a
-    /// forward-only cursor over the group's rows in key order with the latitude, longitude and
-    /// label (`label` empty: the empty text) cells and the key.
-    std::unique_ptr<GeoPointRows> getGeo(const std::vector<PanelOutput> &outputs, const QString &lat,
-                                         const QString &lon, const QString &label);
-
 signals:
     void signalProgress(double percent);
     void signalTotalRows(qint64 total);
@@ -257,16 +191,14 @@ signals:
     void signalLoadReport(const LoadReport &report);
 
 private:
-    Load loadOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
-                          const QString &connection) const;
+    // The file-level work and the transactions close, reopen and count on the helper's connection.
+    friend class DatabaseFile;
+    friend class WriteTransaction;
+
     /// Replaces the tables describing the load (its files with their digests, its settings).
     void writeLoadDescription(const Load &load, const std::vector<FileDigester::Digest> &digests);
-    void populateOnOwnColumns(const QString &format, const QStringList &files, const QStringList &headers,
-                              const QString &connection);
-
     bool openConnection();
     void closeConnection();
-    bool replaceByEmptyFile();
     bool createTable(const QString &table, const QString &keyDeclaration, const QStringList &columns,
                      const QString &connection);
     QString showTablePage(Pager &pager, const QString &table, qint64 total, const QString &nav, int limit,

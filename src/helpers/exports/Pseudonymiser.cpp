@@ -20,6 +20,7 @@
 #include "ListCellDecoder.h"
 #include "NumberText.h"
 #include "database/DBHelper.h"
+#include "database/WriteTransaction.h"
 #include "database/SqlConnection.h"
 
 const QString Pseudonymiser::SettingsTable = QStringLiteral("pseudonym_settings");
@@ -289,7 +290,7 @@ Pseudonymiser Pseudonymiser::withKeyOf(const QSqlDatabase &db, const PseudonymSe
 
 bool Pseudonymiser::saveSettings(DBHelper &db, const PseudonymSettings &settings)
 {
-    DBHelper::WriteTransaction transaction(db);
+    WriteTransaction transaction(db);
     if (!transaction)
         return false;
     const QString settingsTable = SqlConnection::quote(SettingsTable);

@@ -15,6 +15,7 @@
 #include "Console.h"
 #include "search/CountValue.h"
 #include "database/DBHelper.h"
+#include "database/WriteTransaction.h"
 #include "database/PagedQueryModel.h"
 #include "dates/DateTimeExtremes.h"
 #include "search/FilterTableName.h"
@@ -136,7 +137,7 @@ bool FilterFactory::create_unique_table(bool temp)
         {m_uniqMainTableName, columns.join(QLatin1String(", "))},
         {frequencyTableName(), QStringLiteral("\"rank\" INTEGER PRIMARY KEY, \"value\", \"Freq\" INTEGER")},
     };
-    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    WriteTransaction transaction(*m_dBHelper);
     if (!transaction)
         return false;
     bool made = true;
@@ -356,7 +357,7 @@ bool FilterFactory::adoptTables(const QString &filterTable, const QString &inclu
     const QString previous = m_uniqMainTableName;
     if (!previous.isEmpty() && previous != filterTable) {
         // The empty tables made when the widget was built: nothing refers to them any more.
-        DBHelper::WriteTransaction transaction(*m_dBHelper);
+        WriteTransaction transaction(*m_dBHelper);
         for (const QString &table : {previous, previous + QStringLiteral("_freq")})
             m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(SqlConnection::quote(table)));
         transaction.commit();
@@ -603,7 +604,7 @@ void FilterFactory::output_results(bool clearTable)
 {
     // The emptying and the append as one write: a refused one leaves tempResults as it was. The
     // filter table gives what its search has committed.
-    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    WriteTransaction transaction(*m_dBHelper);
     if (!transaction)
         return;
     if (clearTable)

@@ -142,8 +142,8 @@ public:
     PanelOutput panelOutput() const;
 
     /// Writes the network of the kept rows (those still in `input`) into the graph tables through
-    /// every relationship of the last DBHelper::createGraphTables, `filterName` as the filter's
-    /// label; false when a statement fails. For the text, count and date kinds.
+    /// every relationship the helper's graphTables() were last created with, `filterName` as the
+    /// filter's label; false when a statement fails. For the text, count and date kinds.
     bool output_graph_results(const QString &filterName);
     /// The same for the include kind: only the kept rows whose value is in the include list.
     bool output_graph_results_included(const QString &filterName);

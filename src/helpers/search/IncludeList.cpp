@@ -8,6 +8,7 @@
 
 #include "Console.h"
 #include "database/DBHelper.h"
+#include "database/WriteTransaction.h"
 #include "database/PagedQueryModel.h"
 #include "search/FilterTableName.h"
 #include "database/SqlConnection.h"
@@ -41,7 +42,7 @@ bool IncludeList::create(bool temp)
     m_pager.setTotal(0);
     m_pager.setOffset(0);
     const QString table = SqlConnection::quote(m_tableName);
-    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    WriteTransaction transaction(*m_dBHelper);
     if (!transaction)
         return false;
     m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
@@ -59,7 +60,7 @@ bool IncludeList::create(bool temp)
 bool IncludeList::adopt(const QString &tableName)
 {
     if (!m_tableName.isEmpty() && m_tableName != tableName) {
-        DBHelper::WriteTransaction transaction(*m_dBHelper);
+        WriteTransaction transaction(*m_dBHelper);
         if (!transaction)
             return false;
         m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(SqlConnection::quote(m_tableName)));
@@ -89,7 +90,7 @@ void IncludeList::insertDistinct(const QString &filterTable, const QString &wher
 qint64 IncludeList::addAll(const QString &filterTable, bool reset)
 {
     // Each change is one write: a refused one leaves the list as it was.
-    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    WriteTransaction transaction(*m_dBHelper);
     if (transaction) {
         if (reset)
             clear();
@@ -101,7 +102,7 @@ qint64 IncludeList::addAll(const QString &filterTable, bool reset)
 
 qint64 IncludeList::add(const QString &filterTable, const QVariantList &values, bool reset)
 {
-    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    WriteTransaction transaction(*m_dBHelper);
     if (!transaction)
         return countRows();
     if (reset)
@@ -142,7 +143,7 @@ QVariantList IncludeList::values() const
 
 qint64 IncludeList::remove(const QVariantList &keys)
 {
-    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    WriteTransaction transaction(*m_dBHelper);
     if (!transaction)
         return countRows();
     if (keys.isEmpty())
@@ -188,7 +189,7 @@ QString IncludeList::showPage(const QString &nav, int limit)
 void IncludeList::output(const QString &filterTable, bool clearTable)
 {
     // The emptying and the append as one write: a refused one leaves tempResults as it was.
-    DBHelper::WriteTransaction transaction(*m_dBHelper);
+    WriteTransaction transaction(*m_dBHelper);
     if (!transaction)
         return;
     if (clearTable)

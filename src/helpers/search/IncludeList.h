@@ -17,7 +17,7 @@ class QSqlQueryModel;
 ///
 /// Every operation runs on the GUI thread through the helper's connection; a search running at the
 /// same time is met only through the committed rows of the filter table. Each change is one write
-/// through the helper's write gate (DBHelper::WriteTransaction): a refused one changes nothing.
+/// through the helper's write gate (WriteTransaction): a refused one changes nothing.
 class IncludeList
 {
 public:

@@ -10,6 +10,7 @@
 
 #include "Console.h"
 #include "database/DBHelper.h"
+#include "database/WriteTransaction.h"
 #include "database/SqlConnection.h"
 #include "database/SqliteRowCursor.h"
 #include "database/groups/GraphCellReader.h"
@@ -76,7 +77,7 @@ private:
 
     QString m_connection;
     DBHelper &m_db;
-    std::optional<DBHelper::WriteTransaction> m_helper;
+    std::optional<WriteTransaction> m_helper;
     std::optional<WriteGate::Hold> m_hold;
     bool m_open = false;
 };
