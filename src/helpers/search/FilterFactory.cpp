@@ -107,6 +107,11 @@ QString FilterFactory::frequencyTableName() const
     return m_uniqMainTableName + QStringLiteral("_freq");
 }
 
+QString FilterFactory::keysTableName() const
+{
+    return m_uniqMainTableName + QStringLiteral("_keys");
+}
+
 
 QSqlQueryModel *FilterFactory::mainTableSQLModel() const
 {
@@ -135,6 +140,7 @@ bool FilterFactory::create_unique_table(bool temp)
     const std::pair<QString, QString> tables[] = {
         {m_uniqMainTableName, columns.join(QLatin1String(", "))},
         {frequencyTableName(), QStringLiteral("\"rank\" INTEGER PRIMARY KEY, \"value\", \"Freq\" INTEGER")},
+        {keysTableName(), QStringLiteral("\"key\" INTEGER PRIMARY KEY")},
     };
     DBHelper::WriteTransaction transaction(*m_dBHelper);
     if (!transaction)
@@ -145,7 +151,8 @@ bool FilterFactory::create_unique_table(bool temp)
         m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
         made = m_dBHelper->executeQuery(QStringLiteral("%1 %2 (%3)").arg(create, table, declared)).isActive() && made;
     }
-    return made && transaction.commit();
+    m_hasKeysTable = made && transaction.commit();
+    return m_hasKeysTable.load();
 }
 
 int FilterFactory::filterColumnIndex() const
@@ -196,7 +203,8 @@ bool FilterFactory::populate(const PopulationStep &step, const std::atomic<bool>
 {
     SqlConnection connection(m_databasePath, QStringLiteral("filter"));
     sqlite3 *db = connectionHandle(connection);
-    const FilterTablePopulation::Tables tables{m_inputTable, m_uniqMainTableName, {frequencyTableName()}};
+    const FilterTablePopulation::Tables tables{m_inputTable, m_uniqMainTableName, {frequencyTableName()},
+                                               keysTableName()};
     m_runningTally->setTable(m_uniqMainTableName + QStringLiteral("_tally"));
     FilterTablePopulation population(db, *m_writeGate, tables, m_inputColNames, filterColumnIndex(),
                                      m_inputDataRowsTotal, m_runningTally.get());
@@ -208,6 +216,8 @@ bool FilterFactory::populate(const PopulationStep &step, const std::atomic<bool>
         m_populating = true;
     };
     const bool read = population.run(rowStep, progress, stop, committed);
+    if (population.keysReady())
+        m_hasKeysTable = true;
     m_mainTableRowsTotal = population.written();
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     if (population.refused())
@@ -357,11 +367,14 @@ bool FilterFactory::adoptTables(const QString &filterTable, const QString &inclu
     if (!previous.isEmpty() && previous != filterTable) {
         // The empty tables made when the widget was built: nothing refers to them any more.
         DBHelper::WriteTransaction transaction(*m_dBHelper);
-        for (const QString &table : {previous, previous + QStringLiteral("_freq")})
+        for (const QString &table : {previous, previous + QStringLiteral("_freq"), previous + QStringLiteral("_keys")})
             m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(SqlConnection::quote(table)));
         transaction.commit();
     }
     m_uniqMainTableName = filterTable;
+    // A database saved before key tables existed has none: the panel's keys then come from its
+    // filter table until its next search makes one.
+    m_hasKeysTable = tableHasColumn(keysTableName(), QStringLiteral("key"));
     m_mainPager.setOffset(0);
     getTotalMainTablePageRows();
     return true;
@@ -615,6 +628,9 @@ void FilterFactory::output_results(bool clearTable)
 
 PanelOutput FilterFactory::panelOutput() const
 {
+    if (m_hasKeysTable.load())
+        return PanelOutput{QStringLiteral("SELECT \"key\" FROM %1").arg(SqlConnection::quote(keysTableName())), {},
+                           keysTableName()};
     return PanelOutput{QStringLiteral("SELECT \"key\" FROM %1").arg(SqlConnection::quote(m_uniqMainTableName)), {}};
 }
 
