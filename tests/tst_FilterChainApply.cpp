@@ -297,13 +297,25 @@ private slots:
         }
     }
 
-    // A filter table saved before key tables existed is formed from its own keys; its next search
-    // makes the key table.
+    // A filter table saved before key tables existed, or beside something else of the key table's
+    // name, is formed from its own keys; its next search makes the key table.
+    void aFilterTableWithoutKeyTableIsFormedFromItsKeys_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("no key table") << QString();
+        QTest::newRow("a view of that name") << QStringLiteral("CREATE VIEW %1 AS SELECT 4 AS \"key\"");
+        QTest::newRow("a table without primary key") << QStringLiteral("CREATE TABLE %1 (\"key\")");
+    }
+
     void aFilterTableWithoutKeyTableIsFormedFromItsKeys()
     {
+        QFETCH(QString, replacement);
         const FilterChainStep searched = panel("F hashtags=climate");
         const QString filterTable = m_factories.back()->uniqMainTableName();
-        m_work->db()->executeQuery(QStringLiteral("DROP TABLE %1").arg(SqlConnection::quote(searched.output.keyTable)));
+        const QString keyTable = SqlConnection::quote(searched.output.keyTable);
+        m_work->db()->executeQuery(QStringLiteral("DROP TABLE %1").arg(keyTable));
+        if (!replacement.isEmpty())
+            QVERIFY(m_work->db()->executeQuery(replacement.arg(keyTable)).isActive());
         FilterFactory adopted(m_work->db(), QStringLiteral("hashtags"));
         QVERIFY(adopted.create_unique_table(false));
         QVERIFY(adopted.adoptTables(filterTable));

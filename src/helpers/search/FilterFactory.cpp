@@ -374,7 +374,18 @@ bool FilterFactory::adoptTables(const QString &filterTable, const QString &inclu
     m_uniqMainTableName = filterTable;
     // A database saved before key tables existed has none: the panel's keys then come from its
     // filter table until its next search makes one.
-    m_hasKeysTable = tableHasColumn(keysTableName(), QStringLiteral("key"));
+    // Only a table whose primary key is "key" is taken (a saved file may hold anything by that name).
+    QSqlQuery keys = m_dBHelper->executeQuery(
+        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'key' AND pk = 1"), {keysTableName()});
+    m_hasKeysTable = keys.next() && keys.value(0).toLongLong() == 1;
+    if (!m_hasKeysTable.load()) {
+        // Anything else of that name goes, so that the next search can make the key table.
+        DBHelper::WriteTransaction transaction(*m_dBHelper);
+        const QString name = SqlConnection::quote(keysTableName());
+        m_dBHelper->executeQuery(QStringLiteral("DROP VIEW IF EXISTS %1").arg(name));
+        m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
+        transaction.commit();
+    }
     m_mainPager.setOffset(0);
     getTotalMainTablePageRows();
     return true;
