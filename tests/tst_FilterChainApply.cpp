@@ -248,6 +248,91 @@ private slots:
         QCOMPARE(rowKeys, (QList<int>{3, 5}));
     }
 
+    // Each searched panel's key table holds the distinct keys of its filter table, and forming
+    // from key tables, from the filter tables' own keys, or from a mix of both (a panel taken over
+    // from an older saved database beside searched ones) gives the same rows.
+    void keyTablesAndFilterTablesFormAlike_data()
+    {
+        QTest::addColumn<QStringList>("chain");
+        QTest::addColumn<QList<int>>("filtered");
+
+        QTest::newRow("list items kept twice, with a SubFilter")
+            << QStringList{"F hashtags=climate, vaccine", "S lang=en"} << QList<int>{3, 5};
+        QTest::newRow("three panels joined in one group")
+            << QStringList{"F hashtags=climate, vaccine", "S lang=en", "S retweets#1..5"} << QList<int>{3};
+        QTest::newRow("overlapping groups")
+            << QStringList{"F hashtags=climate", "F lang=en", "S retweets#5..7"} << QList<int>{1, 2, 3, 5};
+        QTest::newRow("a panel that keeps nothing empties its group only")
+            << QStringList{"F hashtags=nothing", "S lang=en", "F lang=fr"} << QList<int>{2};
+    }
+
+    void keyTablesAndFilterTablesFormAlike()
+    {
+        QFETCH(QStringList, chain);
+        QFETCH(QList<int>, filtered);
+
+        QList<FilterChainStep> keyed;
+        QList<FilterChainStep> fromFilterTables;
+        for (const QString &spec : std::as_const(chain)) {
+            keyed << panel(spec);
+            const FilterFactory &factory = *m_factories.back();
+            QVERIFY(!keyed.last().output.keyTable.isEmpty());
+            const QString table = SqlConnection::quote(factory.uniqMainTableName());
+            QCOMPARE(keys(m_work->db()->executeQuery(QStringLiteral("SELECT \"key\" FROM %1")
+                                                         .arg(SqlConnection::quote(keyed.last().output.keyTable)))),
+                     keys(m_work->db()->executeQuery(
+                         QStringLiteral("SELECT DISTINCT \"key\" FROM %1 ORDER BY \"key\"").arg(table))));
+            fromFilterTables << FilterChainStep{keyed.last().opensGroup,
+                                                PanelOutput{QStringLiteral("SELECT \"key\" FROM %1").arg(table), {}}};
+        }
+        QList<FilterChainStep> mixed = keyed;
+        for (qsizetype i = 0; i < mixed.size(); i += 2)
+            mixed[i] = fromFilterTables.at(i);
+        for (const QList<FilterChainStep> &steps : {keyed, fromFilterTables, mixed}) {
+            FilterChain apply(m_work->db());
+            QCOMPARE(apply.apply(steps), std::optional<qint64>(filtered.size()));
+            QCOMPARE(keys(m_work->db()->executeQuery(QStringLiteral("SELECT \"key\" FROM \"filtered\" ORDER BY \"key\""))),
+                     filtered);
+            verifyFilteredRowsAreAsLoaded();
+        }
+    }
+
+    // A filter table saved before key tables existed, or beside something else of the key table's
+    // name, is formed from its own keys; its next search makes the key table.
+    void aFilterTableWithoutKeyTableIsFormedFromItsKeys_data()
+    {
+        QTest::addColumn<QString>("replacement");
+        QTest::newRow("no key table") << QString();
+        QTest::newRow("a view of that name") << QStringLiteral("CREATE VIEW %1 AS SELECT 4 AS \"key\"");
+        QTest::newRow("a table without primary key") << QStringLiteral("CREATE TABLE %1 (\"key\")");
+    }
+
+    void aFilterTableWithoutKeyTableIsFormedFromItsKeys()
+    {
+        QFETCH(QString, replacement);
+        const FilterChainStep searched = panel("F hashtags=climate");
+        const QString filterTable = m_factories.back()->uniqMainTableName();
+        const QString keyTable = SqlConnection::quote(searched.output.keyTable);
+        m_work->db()->executeQuery(QStringLiteral("DROP TABLE %1").arg(keyTable));
+        if (!replacement.isEmpty())
+            QVERIFY(m_work->db()->executeQuery(replacement.arg(keyTable)).isActive());
+        FilterFactory adopted(m_work->db(), QStringLiteral("hashtags"));
+        QVERIFY(adopted.create_unique_table(false));
+        QVERIFY(adopted.adoptTables(filterTable));
+        QVERIFY(adopted.panelOutput().keyTable.isEmpty());
+        FilterChain apply(m_work->db());
+        QCOMPARE(apply.apply({{true, adopted.panelOutput()}}), std::optional<qint64>(3));
+
+        RegexSearches builder;
+        builder.setSearchParameters(false, false, false, QStringLiteral("vaccine"));
+        QVERIFY(builder.createRegexSearchStrings());
+        adopted.populate_filter_table(builder.regexSearchPatterns(), builder.regexSearchType(), QStringLiteral("OR"), false);
+        QCOMPARE(adopted.panelOutput().keyTable, adopted.keysTableName());
+        QCOMPARE(apply.apply({{true, adopted.panelOutput()}}), std::optional<qint64>(2));
+        QCOMPARE(keys(m_work->db()->executeQuery(QStringLiteral("SELECT \"key\" FROM \"filtered\" ORDER BY \"key\""))),
+                 (QList<int>{1, 5}));
+    }
+
     // A stopped or failed Apply leaves `filtered` as the last Apply left it, whenever it ends.
     void cancelOrFailureLeavesFiltered_data()
     {

@@ -108,6 +108,11 @@ QString FilterFactory::frequencyTableName() const
     return m_uniqMainTableName + QStringLiteral("_freq");
 }
 
+QString FilterFactory::keysTableName() const
+{
+    return m_uniqMainTableName + QStringLiteral("_keys");
+}
+
 
 QSqlQueryModel *FilterFactory::mainTableSQLModel() const
 {
@@ -136,6 +141,7 @@ bool FilterFactory::create_unique_table(bool temp)
     const std::pair<QString, QString> tables[] = {
         {m_uniqMainTableName, columns.join(QLatin1String(", "))},
         {frequencyTableName(), QStringLiteral("\"rank\" INTEGER PRIMARY KEY, \"value\", \"Freq\" INTEGER")},
+        {keysTableName(), QStringLiteral("\"key\" INTEGER PRIMARY KEY")},
     };
     WriteTransaction transaction(*m_dBHelper);
     if (!transaction)
@@ -146,7 +152,8 @@ bool FilterFactory::create_unique_table(bool temp)
         m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table));
         made = m_dBHelper->executeQuery(QStringLiteral("%1 %2 (%3)").arg(create, table, declared)).isActive() && made;
     }
-    return made && transaction.commit();
+    m_hasKeysTable = made && transaction.commit();
+    return m_hasKeysTable.load();
 }
 
 int FilterFactory::filterColumnIndex() const
@@ -197,7 +204,8 @@ bool FilterFactory::populate(const PopulationStep &step, const std::atomic<bool>
 {
     SqlConnection connection(m_databasePath, QStringLiteral("filter"));
     sqlite3 *db = connectionHandle(connection);
-    const FilterTablePopulation::Tables tables{m_inputTable, m_uniqMainTableName, {frequencyTableName()}};
+    const FilterTablePopulation::Tables tables{m_inputTable, m_uniqMainTableName, {frequencyTableName()},
+                                               keysTableName()};
     m_runningTally->setTable(m_uniqMainTableName + QStringLiteral("_tally"));
     FilterTablePopulation population(db, *m_writeGate, tables, m_inputColNames, filterColumnIndex(),
                                      m_inputDataRowsTotal, m_runningTally.get());
@@ -209,6 +217,8 @@ bool FilterFactory::populate(const PopulationStep &step, const std::atomic<bool>
         m_populating = true;
     };
     const bool read = population.run(rowStep, progress, stop, committed);
+    if (population.keysReady())
+        m_hasKeysTable = true;
     m_mainTableRowsTotal = population.written();
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     if (population.refused())
@@ -358,11 +368,25 @@ bool FilterFactory::adoptTables(const QString &filterTable, const QString &inclu
     if (!previous.isEmpty() && previous != filterTable) {
         // The empty tables made when the widget was built: nothing refers to them any more.
         WriteTransaction transaction(*m_dBHelper);
-        for (const QString &table : {previous, previous + QStringLiteral("_freq")})
+        for (const QString &table : {previous, previous + QStringLiteral("_freq"), previous + QStringLiteral("_keys")})
             m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(SqlConnection::quote(table)));
         transaction.commit();
     }
     m_uniqMainTableName = filterTable;
+    // A database saved before key tables existed has none: the panel's keys then come from its
+    // filter table until its next search makes one.
+    // Only a table whose primary key is "key" is taken (a saved file may hold anything by that name).
+    QSqlQuery keys = m_dBHelper->executeQuery(
+        QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = 'key' AND pk = 1"), {keysTableName()});
+    m_hasKeysTable = keys.next() && keys.value(0).toLongLong() == 1;
+    if (!m_hasKeysTable.load()) {
+        // Anything else of that name goes, so that the next search can make the key table.
+        DBHelper::WriteTransaction transaction(*m_dBHelper);
+        const QString name = SqlConnection::quote(keysTableName());
+        m_dBHelper->executeQuery(QStringLiteral("DROP VIEW IF EXISTS %1").arg(name));
+        m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
+        transaction.commit();
+    }
     m_mainPager.setOffset(0);
     getTotalMainTablePageRows();
     return true;
@@ -616,6 +640,9 @@ void FilterFactory::output_results(bool clearTable)
 
 PanelOutput FilterFactory::panelOutput() const
 {
+    if (m_hasKeysTable.load())
+        return PanelOutput{QStringLiteral("SELECT \"key\" FROM %1").arg(SqlConnection::quote(keysTableName())), {},
+                           keysTableName()};
     return PanelOutput{QStringLiteral("SELECT \"key\" FROM %1").arg(SqlConnection::quote(m_uniqMainTableName)), {}};
 }
 

@@ -166,6 +166,10 @@ public:
     QString uniqMainTableName() const { return m_uniqMainTableName; }
     /// The table of the ranked frequency list of the last finished search: rank, value, count.
     QString frequencyTableName() const;
+    /// The narrow table of the kept keys ("key", the rowid, each once), written beside the filter
+    /// table so that a group is formed from keys alone. A filter table taken over from an older
+    /// saved database has none until its next search.
+    QString keysTableName() const;
     /// True from the moment a search has emptied its tables until its list is ranked (or it ends
     /// otherwise): pages then come from the running tally of its committed batches.
     bool isPopulating() const { return m_populating.load(); }
@@ -243,6 +247,7 @@ private:
     std::atomic<qint64> m_mainTableRowsTotal{0};
     std::atomic<qint64> m_uniqMainTableNamePageRows{0};
     std::atomic<bool> m_populating{false};
+    std::atomic<bool> m_hasKeysTable{false};
     WriteGate *m_writeGate = nullptr;
     std::unique_ptr<RunningTally> m_runningTally;
     Pager m_mainPager;

@@ -67,6 +67,7 @@ FilterTablePopulation::FilterTablePopulation(sqlite3 *db, WriteGate &gate, const
     , m_select(std::make_unique<Statement>())
     , m_insert(std::make_unique<Statement>())
     , m_insertWith(std::make_unique<Statement>())
+    , m_insertKey(std::make_unique<Statement>())
     , m_tally(tally)
     , m_checkpointer(std::make_unique<WalCheckpointer>(db))
 {
@@ -116,7 +117,24 @@ bool FilterTablePopulation::prepare()
             return false;
         }
     }
+    if (m_tables.keys.isEmpty())
+        return true;
+    // A list panel keeps a row once per item: the key goes in once.
+    const QString insertKey = QStringLiteral("INSERT OR IGNORE INTO main.%1 (\"key\") VALUES (?1)")
+                                  .arg(SqlConnection::quote(m_tables.keys));
+    if (sqlite3_prepare_v2(m_db, insertKey.toUtf8().constData(), -1, &m_insertKey->handle, nullptr) != SQLITE_OK) {
+        reportFailure(m_db, insertKey);
+        return false;
+    }
     return true;
+}
+
+QStringList FilterTablePopulation::clearedTables() const
+{
+    QStringList tables = QStringList{m_tables.filter} + m_tables.alsoCleared;
+    if (!m_tables.keys.isEmpty())
+        tables << m_tables.keys;
+    return tables;
 }
 
 namespace {
@@ -158,7 +176,14 @@ bool FilterTablePopulation::clearTables(const std::atomic<bool> *stop)
     WriteGate::Hold hold(m_gate, WriteGate::Milliseconds(-1), stop);
     if (!hold || !execute(m_db, QStringLiteral("begin immediate")))
         return false;
-    for (const QString &table : QStringList{m_tables.filter} + m_tables.alsoCleared) {
+    // A panel taken over from an older saved database has no key table yet.
+    if (!m_tables.keys.isEmpty()
+        && !execute(m_db, QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (\"key\" INTEGER PRIMARY KEY)")
+                              .arg(SqlConnection::quote(m_tables.keys)))) {
+        execute(m_db, QStringLiteral("rollback"));
+        return false;
+    }
+    for (const QString &table : clearedTables()) {
         const QString quoted = QStringLiteral("main.") + SqlConnection::quote(table);
         if (!queryText(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoted), QString(), nullptr))
             continue;
@@ -171,12 +196,15 @@ bool FilterTablePopulation::clearTables(const std::atomic<bool> *stop)
             return false;
         }
     }
-    return execute(m_db, QStringLiteral("commit"));
+    if (!execute(m_db, QStringLiteral("commit")))
+        return false;
+    m_keysReady = !m_tables.keys.isEmpty();
+    return true;
 }
 
 bool FilterTablePopulation::dropSetAside(const std::atomic<bool> *stop)
 {
-    for (const QString &table : QStringList{m_tables.filter} + m_tables.alsoCleared) {
+    for (const QString &table : clearedTables()) {
         const QString old = setAsideName(table);
         if (!queryText(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?"), old,
                        nullptr))
@@ -245,6 +273,8 @@ bool FilterTablePopulation::run(const RowStep &step, const Progress &progress, c
 {
     m_written = 0;
     m_refused = false;
+    m_keysReady = false;
+    m_anyKeyWritten = false;
     m_lastKey = std::numeric_limits<qint64>::min();
     m_tracker = std::make_unique<StepTracker>(QStringList(), m_inputRowsTotal);
     const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
@@ -347,6 +377,7 @@ bool FilterTablePopulation::writeBatch(const std::atomic<bool> *stop, const Comm
             // A refused row is reported and skipped; the search goes on.
             if (sqlite3_step(insert) == SQLITE_DONE && sqlite3_changes(m_db) > 0) {
                 tallied.push_back({kept.hash, sqlite3_last_insert_rowid(m_db)});
+                writeKey(kept.key);
             } else {
                 reportFailure(m_db, QString::fromUtf8(sqlite3_sql(insert)));
                 --m_written;
@@ -380,6 +411,23 @@ bool FilterTablePopulation::writeBatch(const std::atomic<bool> *stop, const Comm
             committed();
     }
     return true;
+}
+
+bool FilterTablePopulation::writeKey(qint64 key)
+{
+    // Rows come in key order, so the items of one list row come together: one insert per row.
+    if (!m_insertKey->handle || (m_anyKeyWritten && key == m_lastKeyWritten))
+        return true;
+    sqlite3_bind_int64(m_insertKey->handle, 1, key);
+    const bool ok = sqlite3_step(m_insertKey->handle) == SQLITE_DONE;
+    if (ok) {
+        m_lastKeyWritten = key;
+        m_anyKeyWritten = true;
+    } else {
+        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_insertKey->handle)));
+    }
+    sqlite3_reset(m_insertKey->handle);
+    return ok;
 }
 
 void FilterTablePopulation::checkpoint()

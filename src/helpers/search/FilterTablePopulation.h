@@ -45,11 +45,13 @@ public:
     using Committed = std::function<void()>;
 
     /// The tables a population writes: the filter table, and any other that must be empty while
-    /// the search runs.
+    /// the search runs. `keys` (may be empty) is the narrow key table: every kept key once, as its
+    /// rowid, written in the same transactions as the filter table's rows; made when missing.
     struct Tables {
         QString input;
         QString filter;
         QStringList alsoCleared;
+        QString keys;
     };
 
     /// `columns` are the input columns in table order, `key` first; `filterColumn` indexes them.
@@ -76,6 +78,9 @@ public:
     qint64 written() const { return m_written; }
     /// True when the last run ended because the working database refused a batch.
     bool refused() const { return m_refused; }
+    /// True once the last run has emptied its tables, the key table among them, so that the key
+    /// table holds the keys of the filter table's rows.
+    bool keysReady() const { return m_keysReady; }
     /// Removes, in batches of the gate, the rows of the last search that run() set aside when it
     /// emptied the tables; false when stopped or refused. Call it once the search is done.
     bool dropSetAside(const std::atomic<bool> *stop = nullptr);
@@ -103,6 +108,8 @@ private:
     bool queryText(const QString &statement, const QString &bound, QString *text);
     bool readBatch(const RowStep &step, const Progress &progress, const std::atomic<bool> *stop, bool &more);
     bool writeBatch(const std::atomic<bool> *stop, const Committed &committed);
+    bool writeKey(qint64 key);
+    QStringList clearedTables() const;
     bool stepStatement(Statement &statement);
     void advanceProgress(const Progress &progress);
 
@@ -116,12 +123,16 @@ private:
     std::unique_ptr<Statement> m_select;
     std::unique_ptr<Statement> m_insert;
     std::unique_ptr<Statement> m_insertWith;
+    std::unique_ptr<Statement> m_insertKey;
     std::unique_ptr<StepTracker> m_tracker;
     std::vector<Kept> m_kept;
     sqlite3_stmt *m_row = nullptr;
     qint64 m_lastKey = 0;
     qint64 m_written = 0;
+    qint64 m_lastKeyWritten = 0;
+    bool m_anyKeyWritten = false;
     bool m_refused = false;
+    bool m_keysReady = false;
     RunningTally *m_tally;
     std::unique_ptr<WalCheckpointer> m_checkpointer;
 };

@@ -209,7 +209,7 @@ QList<FilterChainStep> SavedChain::headlessSteps(DBHelper &helper, const QList<P
             if (panel.searched)
                 search(factory, panel);
             if (madeTables)
-                *madeTables << factory.uniqMainTableName() << factory.frequencyTableName()
+                *madeTables << factory.uniqMainTableName() << factory.frequencyTableName() << factory.keysTableName()
                             << (panel.isIncludeKind() ? factory.uniqIncludeTableName() : QString());
         }
         FilterChainStep step;

@@ -11,7 +11,8 @@
 /// The group rule over keys alone: within a group the keys every panel kept (each panel counted
 /// once, however often it names a key), across groups the keys of any. One select of the column
 /// "key" whose values are bound in order; nothing is written, so the rows themselves are read or
-/// copied from `input` in one pass by key.
+/// copied from `input` in one pass by key. Panels with a key table are joined by rowid; a group of
+/// one such panel is that table's plain select, so a one-panel group costs a walk of its keys.
 class GroupKeySet
 {
 public:
