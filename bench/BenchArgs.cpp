@@ -6,7 +6,7 @@
 namespace {
 // Options that take no value.
 const QStringList kFlags{QStringLiteral("--words"), QStringLiteral("--case"), QStringLiteral("--regex"),
-                         QStringLiteral("--reset"), QStringLiteral("--keep"), QStringLiteral("--sample"),
+                         QStringLiteral("--reset"), QStringLiteral("--keep"), QStringLiteral("--pages"), QStringLiteral("--sample"),
                          QStringLiteral("--retweets"), QStringLiteral("--multi"),
                          QStringLiteral("--ignore-accents"), QStringLiteral("--no-digest")};
 } // namespace
@@ -80,7 +80,7 @@ const char *BenchArgs::usage()
            "       tavrick-bench load --format json|bson|excel|csv|tsv --db PATH [--header H]... [--no-digest] [--skip-repeated FIELD] FILE...\n"
            "       tavrick-bench insert-only --format F --db PATH [--header H]... FILE...\n"
            "       tavrick-bench count --format F FILE...\n"
-           "       tavrick-bench search|search-count|search-date --db PATH --column C ... [--keep]\n"
+           "       tavrick-bench search|search-count|search-date --db PATH --column C ... [--keep] [--pages]\n"
            "       tavrick-bench search ... --search TEXT [--words] [--case] [--regex] [--ignore-accents]\n"
            "       tavrick-bench contend --db PATH --column C --search TEXT [--words] [--case] [--regex]\n"
            "                             [--other-column C2] [--other-search REGEX] [--rounds N] [--keep]\n"

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -119,6 +121,25 @@ double readInsertKept(DBHelper &helper, const QString &filterTable)
     return seconds;
 }
 
+// Times the frequency list's pages after the search as the panel turns them, in pages of 100 rows:
+// First, Next (median and slowest of 20 presses) and the last page.
+void printPageTimes(FilterFactory &factory)
+{
+    constexpr int limit = 100;
+    const auto turn = [&](const QString &nav) {
+        return secondsOf([&] { factory.show_table_view(nav, limit); }) * 1000.0;
+    };
+    const double first = turn(QStringLiteral("first"));
+    std::vector<double> next;
+    for (int i = 0; i < 20; ++i)
+        next.push_back(turn(QStringLiteral("next")));
+    std::sort(next.begin(), next.end());
+    factory.setMainTableOffset(qMax<qint64>(0, factory.uniqMainTableNamePageRows() - limit));
+    const double last = turn(QStringLiteral("current"));
+    std::printf("first_ms=%.2f next_ms=%.2f next_ms_max=%.2f last_ms=%.2f page_offset=%lld\n", first,
+                next[next.size() / 2], next.back(), last, static_cast<long long>(factory.mainTableOffset()));
+}
+
 // Runs one population into a new filter table, prints the reference when asked, then the result
 // line, and leaves the database as it found it; with --keep the filter table and its frequency
 // table stay, and the result line names the filter table.
@@ -136,6 +157,8 @@ int runSearch(const BenchArgs &args, const std::function<void(FilterFactory &)> 
     const double seconds = secondsOf([&] { populate(factory); });
     if (args.option(QStringLiteral("reference")) == QLatin1String("1"))
         std::printf("reference=read-insert-kept seconds=%.4f\n", readInsertKept(*helper, factory.uniqMainTableName()));
+    if (args.flag(QStringLiteral("pages")))
+        printPageTimes(factory);
     const qint64 rows = helper->inputRowsTotal();
     const bool keep = args.flag(QStringLiteral("keep"));
     std::printf("kept=%lld distinct=%lld seconds=%.4f rows_per_s=%.0f peak_rss_mb=%.1f%s\n",

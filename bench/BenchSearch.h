@@ -12,7 +12,9 @@ class DBHelper;
 // peak memory so far). --tally-budget N sets how many distinct values a running search counts in
 // memory before it spills counts into the database. With --reference 1 a search also
 // times, before that line, the floor of its job: every input row read and the kept rows inserted
-// into another table ("reference=read-insert-kept ...").
+// into another table ("reference=read-insert-kept ..."). With --pages it times the frequency list's
+// pages of 100 rows after the search, before that line: first_ms= next_ms= (median of 20 presses of
+// Next) next_ms_max= last_ms= (the last page) page_offset= (where the last page began).
 
 // With --keep the filter table and its frequency table stay in the database and the result line
 // ends with table=NAME, the filter table (its ranked frequency list is NAME_freq).

@@ -202,6 +202,41 @@ private slots:
         QVERIFY(series.counts[1].empty());
     }
 
+    void valuesReadOnceOrTwiceGiveTheSameSeries_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<int>("budget");
+        // A budget of a few steps runs out partway through the first group.
+        for (const char *rule : {"1D", "5H", "7T", "3S", "1W", "2M", "1AS"}) {
+            for (const int budget : {5, int(TimeSeries::kDefaultStepBudget)})
+                QTest::newRow(qPrintable(QStringLiteral("%1, budget %2").arg(QLatin1String(rule)).arg(budget)))
+                    << QString::fromLatin1(rule) << budget;
+        }
+    }
+
+    void valuesReadOnceOrTwiceGiveTheSameSeries()
+    {
+        QFETCH(QString, rule);
+        QFETCH(int, budget);
+        WorkingDatabaseFixture fx;
+        // Before and after 1970, with and without offsets (so binned in UTC), out of order.
+        fx.fillInput({"date"}, dateRows({qlonglong(-86400000000000), "1970-01-02T03:00:00+02:00", qlonglong(-1500000000), 0,
+                                         "1970-01-01 13:59:59.999", qlonglong(86400000000005), "1970-01-03T00:00:00-05:00"}));
+        const std::vector<std::vector<PanelOutput>> groups{{keeps(fx.db())}, {keeps(fx.db(), {2, 4, 6})}};
+        const auto restore = qScopeGuard([] { TimeSeries::setStepBudget(TimeSeries::kDefaultStepBudget); });
+        TimeSeries::setStepBudget(0);
+        const TimeSeries twice = TimeSeries::compute(*fx.db(), groups, "date", rule);
+        TimeSeries::setStepBudget(size_t(budget));
+        const TimeSeries once = TimeSeries::compute(*fx.db(), groups, "date", rule);
+        QCOMPARE(twice.status, TimeSeries::Status::Ok);
+        QCOMPARE(once.status, twice.status);
+        QCOMPARE(labelsOf(once), labelsOf(twice));
+        QCOMPARE(countsOf(once, 0), countsOf(twice, 0));
+        QCOMPARE(countsOf(once, 1), countsOf(twice, 1));
+        QCOMPARE(once.note, twice.note);
+        QVERIFY(!twice.note.isEmpty());
+    }
+
     void tooManyBinsAreRefusedBeforeAnyIsMade()
     {
         WorkingDatabaseFixture fx;

@@ -76,6 +76,77 @@ struct Timeline {
     }
 };
 
+qint64 floorDivide(qint64 a, qint64 b)
+{
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The grid on which values are counted in the single pass: the unit's own width below a day (each
+// divides a day, so the bins' edges after any midnight lie on it), else whole days (calendar edges
+// and day bins depend on the day alone).
+qint64 gridMs(SamplingUnit unit)
+{
+    switch (unit) {
+    case SamplingUnit::Hour: return 3600000;
+    case SamplingUnit::Minute: return 60000;
+    case SamplingUnit::Second: return 1000;
+    case SamplingUnit::Millisecond: return 1;
+    default: return 86400000;
+    }
+}
+
+// Counts per grid step of one group on one reading of the offsets, in a window that grows to hold
+// every step seen as long as the shared budget allows; past it, the counts are given up.
+class StepCounts
+{
+public:
+    bool add(qint64 step, size_t &budgetLeft)
+    {
+        if (m_counts.empty() || step < m_first || step >= m_first + qint64(m_counts.size())) {
+            if (!widen(step, budgetLeft))
+                return false;
+        }
+        ++m_counts[size_t(step - m_first)];
+        return true;
+    }
+    template <typename Visit>
+    void forEach(const Visit &visit) const
+    {
+        for (size_t i = 0; i < m_counts.size(); ++i) {
+            if (m_counts[i] != 0)
+                visit(m_first + qint64(i), m_counts[i]);
+        }
+    }
+    void release() { std::vector<qint64>().swap(m_counts); }
+
+private:
+    bool widen(qint64 step, size_t &budgetLeft)
+    {
+        const qint64 low = m_counts.empty() ? step : std::min(step, m_first);
+        const qint64 high = m_counts.empty() ? step : std::max(step, m_first + qint64(m_counts.size()) - 1);
+        const quint64 needed = quint64(high - low) + 1;
+        const size_t have = m_counts.size();
+        if (needed > quint64(budgetLeft) + have)
+            return false;
+        // Room to spare on the side that grew, so that values arriving in order widen it rarely.
+        const size_t size = size_t(std::min<quint64>(std::max<quint64>(needed, 2 * quint64(have)), quint64(budgetLeft) + have));
+        const qint64 first = step < m_first || m_counts.empty() ? high - qint64(size) + 1 : low;
+        std::vector<qint64> counts(size, 0);
+        for (size_t i = 0; i < have; ++i)
+            counts[size_t(m_first + qint64(i) - first)] = m_counts[i];
+        budgetLeft -= size - have;
+        m_counts.swap(counts);
+        m_first = first;
+        return true;
+    }
+
+    qint64 m_first = 0;
+    std::vector<qint64> m_counts;
+};
+
+size_t g_stepBudget = TimeSeries::kDefaultStepBudget;
+
 // Reads every value of a group's rows and hands each date/time to `visit`.
 // A raised stop flag ends the scan as Cancelled; rows read go to the job's counter now and then.
 template <typename Visit>
@@ -167,12 +238,31 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
     const QString connection = job ? job->connection() : QString();
     TimeSeries series;
     const DateTimeParser parser;
-    // First pass: each group formed and read once for the timeline, keeping no value.
+    // Each group formed and read once for the timeline, keeping no value but counts per step of the
+    // grid on both readings of the offsets (which one holds is known only at the end), within a
+    // budget; past the budget the counts go and the values are read a second time into their bins.
     Timeline timeline;
+    const qint64 grid = gridMs(rule.unit);
+    size_t budgetLeft = g_stepBudget;
+    bool counted = budgetLeft > 0;
+    std::vector<StepCounts> asFields(groups.size());
+    std::vector<StepCounts> asUtc(groups.size());
     for (const std::vector<PanelOutput> &outputs : groups) {
         FilterGroupRows rows(db, outputs, {column}, connection);
-        series.groups.push_back(scanGroup(rows, column, parser, series.message, job,
-                                          [&timeline](const Stamp &stamp) { timeline.add(stamp); }));
+        const size_t g = series.groups.size();
+        const auto visit = [&](const Stamp &stamp) {
+            timeline.add(stamp);
+            if (counted
+                && !(asFields[g].add(floorDivide(stamp.fieldsMs, grid), budgetLeft)
+                     && asUtc[g].add(floorDivide(stamp.utcMs(), grid), budgetLeft))) {
+                counted = false;
+                for (size_t i = 0; i < groups.size(); ++i) {
+                    asFields[i].release();
+                    asUtc[i].release();
+                }
+            }
+        };
+        series.groups.push_back(scanGroup(rows, column, parser, series.message, job, visit));
         if (series.groups.back() == Status::Cancelled)
             return cancelledSeries(groups.size());
         if (series.groups.back() == Status::Failed) {
@@ -182,9 +272,9 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
         }
     }
     timeline.settle();
-    // The second pass reads the same rows again: now the job knows its total.
+    // A second pass reads the same rows again: now the job knows its total.
     if (job)
-        job->setTotal(2 * job->doneCounter().load(std::memory_order_relaxed));
+        job->setTotal((counted ? 1 : 2) * job->doneCounter().load(std::memory_order_relaxed));
     if (timeline.total == 0)
         return series; // no group has rows
     if (timeline.withoutOffset > 0)
@@ -203,6 +293,28 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
     series.bins = bins;
     series.labelOffset = timeline.labelOffset;
     series.counts.resize(groups.size());
+    if (counted) {
+        // Every value of a step falls into the bin of the step's start.
+        qint64 outside = 0;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (series.groups[g] != Status::Ok)
+                continue;
+            std::vector<qint64> &counts = series.counts[g];
+            counts.assign(size_t(bins.count()), 0);
+            (timeline.toUtc ? asUtc : asFields)[g].forEach([&](qint64 step, qint64 count) {
+                const qint64 index = bins.binOf(TimePoint{milliseconds{step * grid}});
+                if (index >= 0 && index < qint64(counts.size()))
+                    counts[size_t(index)] += count;
+                else
+                    outside += count;
+            });
+        }
+        if (outside == 0)
+            return series;
+        // Not expected: the values are binned one by one instead.
+        if (job)
+            job->setTotal(2 * job->doneCounter().load(std::memory_order_relaxed));
+    }
     // Second pass: the values binned as they are read; forming a group writes nothing, so each group's
     // keys are simply read again.
     for (size_t g = groups.size(); g-- > 0;) {
@@ -239,6 +351,11 @@ TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<Panel
         }
     }
     return series;
+}
+
+void TimeSeries::setStepBudget(size_t steps)
+{
+    g_stepBudget = steps;
 }
 
 TimeSeries TimeSeries::compute(DBHelper &db, const std::vector<std::vector<PanelOutput>> &groups, const QString &column,

@@ -31,6 +31,11 @@ struct TimeSeries {
 
     /// More bins than this are refused before any is made (a year at milliseconds is 31 billion).
     static constexpr qint64 kMaxBins = 5000000;
+    /// Unit steps counted while the values are read once, over all groups and both readings of
+    /// their offsets (8 bytes each); a wider span reads every group a second time instead.
+    static constexpr size_t kDefaultStepBudget = 2000000;
+    /// Sets the step budget (tests); 0 always reads twice.
+    static void setStepBudget(size_t steps);
 
     Status status = Status::Ok;     ///< Failed or TooManyBins when the computation stopped
     std::vector<Status> groups;     ///< per group in order, up to the one that failed

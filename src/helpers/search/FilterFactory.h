@@ -180,6 +180,8 @@ public:
     qint64 inputDataRowsTotal() const { return m_inputDataRowsTotal; }
     /// The offset of the frequency list's current page.
     qint64 mainTableOffset() const { return m_mainPager.offset(); }
+    /// Moves the frequency list's page to `offset`; the next show_table_view("current") reads it.
+    void setMainTableOffset(qint64 offset) { m_mainPager.setOffset(offset); }
     /// Rows the last population wrote.
     qint64 mainTableRowsTotal() const { return m_mainTableRowsTotal.load(); }
     /// Values of the frequency list: the paging total.

@@ -198,6 +198,43 @@ void RunningTally::markSpilled(std::uint64_t hash)
     }
 }
 
+bool RunningTally::lookUp(sqlite3_stmt *statement, std::uint64_t hash, Entry &entry) const
+{
+    // Newest spill first: a value written again by a later spill holds its whole count there.
+    for (qint32 run = m_runs - 1; run >= 0; --run) {
+        sqlite3_bind_int(statement, 1, run);
+        sqlite3_bind_int64(statement, 2, sqlite3_int64(hash));
+        bool hit = false;
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, 0));
+            const size_t n = size_t(sqlite3_column_bytes(statement, 0)) / sizeof(Packed);
+            const auto at = [data](size_t i) {
+                Packed packed;
+                std::memcpy(&packed, data + i * sizeof(Packed), sizeof(Packed));
+                return packed;
+            };
+            // The chunk is sorted by the hash read as a signed number, as its key is.
+            size_t low = 0;
+            for (size_t high = n; low < high;) {
+                const size_t middle = (low + high) / 2;
+                if (qint64(at(middle).hash) < qint64(hash))
+                    low = middle + 1;
+                else
+                    high = middle;
+            }
+            if (low < n && at(low).hash == hash) {
+                const Packed found = at(low);
+                entry = {hash, found.row, found.count, run, found.pos};
+                hit = true;
+            }
+        }
+        sqlite3_reset(statement);
+        if (hit)
+            return true;
+    }
+    return false;
+}
+
 void RunningTally::add(const std::vector<Kept> &batch, sqlite3 *db)
 {
     Statement lookup;
@@ -209,28 +246,19 @@ void RunningTally::add(const std::vector<Kept> &batch, sqlite3 *db)
             ++m_entries[size_t(found)].count;
             continue;
         }
-        Entry entry{kept.hash, kept.row, 1, 0, -1};
+        Entry entry{kept.hash, kept.row, 0, -1, 0};
         if (mayBeSpilled(kept.hash)) {
-            // Counted before the last spill: its count goes on from the table's. A value lives in
-            // one run, the one that first wrote it.
+            // Counted before a spill: its count and first row go on from there.
             if (!prepared) {
                 prepared = true;
-                lookup.prepare(db, QStringLiteral("SELECT \"Freq\", \"row\" FROM main.%1 WHERE \"run\" = ?1 AND \"hash\" = ?2")
+                lookup.prepare(db, QStringLiteral("SELECT \"entries\" FROM main.%1 WHERE \"run\" = ?1 AND \"first\" <= ?2 "
+                                                  "ORDER BY \"first\" DESC LIMIT 1")
                                        .arg(SqlConnection::quote(m_table)));
             }
-            for (qint32 run = 0; lookup.handle && run < m_runs; ++run) {
-                sqlite3_bind_int(lookup.handle, 1, run);
-                sqlite3_bind_int64(lookup.handle, 2, sqlite3_int64(kept.hash));
-                const bool hit = sqlite3_step(lookup.handle) == SQLITE_ROW;
-                if (hit) {
-                    const qint64 base = sqlite3_column_int64(lookup.handle, 0);
-                    entry = {kept.hash, sqlite3_column_int64(lookup.handle, 1), base + 1, base, run};
-                }
-                sqlite3_reset(lookup.handle);
-                if (hit)
-                    break;
-            }
+            if (lookup.handle)
+                lookUp(lookup.handle, kept.hash, entry);
         }
+        ++entry.count;
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
         m_entries.push_back(entry);
@@ -267,7 +295,7 @@ bool RunningTally::writeInBatches(sqlite3 *db, WriteGate &gate, const std::atomi
             FilterTablePopulation::execute(db, QStringLiteral("rollback"));
             return false;
         }
-        if (next == count || ((next & 255) == 0 && batches.due())) {
+        if (next == count || ((next & 15) == 0 && batches.due())) {
             if (!FilterTablePopulation::execute(db, QStringLiteral("commit"))) {
                 FilterTablePopulation::execute(db, QStringLiteral("rollback"));
                 return false;
@@ -284,17 +312,15 @@ bool RunningTally::writeInBatches(sqlite3 *db, WriteGate &gate, const std::atomi
 bool RunningTally::spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop,
                          const std::function<void()> &committed)
 {
-    // Both tables are keyed by spill first and written in their own key order, so a spill's new
-    // rows go to their ends and each batch touches few pages; only a value counted again after an
-    // earlier spill changes rows in the middle.
+    // Both tables are keyed by spill first, so a spill's rows go to their ends.
     const QString hashes = QStringLiteral("main.") + SqlConnection::quote(m_table);
     const QString order = QStringLiteral("main.") + SqlConnection::quote(orderTable());
     const QString created[] = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"run\" INTEGER, \"hash\" INTEGER, \"row\" INTEGER, \"Freq\" INTEGER, "
-                       "PRIMARY KEY (\"run\", \"hash\")) WITHOUT ROWID")
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"run\" INTEGER, \"first\" INTEGER, \"entries\" BLOB, "
+                       "PRIMARY KEY (\"run\", \"first\")) WITHOUT ROWID")
             .arg(hashes),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"run\" INTEGER, \"Freq\" INTEGER, \"row\" INTEGER, \"hash\" INTEGER, "
-                       "PRIMARY KEY (\"run\", \"Freq\" DESC, \"row\")) WITHOUT ROWID")
+        QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\"run\" INTEGER, \"chunk\" INTEGER, \"entries\" BLOB, "
+                       "PRIMARY KEY (\"run\", \"chunk\")) WITHOUT ROWID")
             .arg(order),
     };
     for (const QString &statement : created) {
@@ -302,58 +328,56 @@ bool RunningTally::spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *
         if (!hold || !FilterTablePopulation::execute(db, statement))
             return false;
     }
-    Statement setHash;
     Statement addHash;
-    Statement dropOrder;
     Statement addOrder;
-    if (!setHash.prepare(db, QStringLiteral("UPDATE %1 SET \"Freq\" = ?3 WHERE \"run\" = ?1 AND \"hash\" = ?2").arg(hashes))
-        || !addHash.prepare(db, QStringLiteral("INSERT INTO %1 (\"run\", \"hash\", \"Freq\", \"row\") VALUES (?1, ?2, ?3, ?4)")
-                                    .arg(hashes))
-        || !dropOrder.prepare(db, QStringLiteral("DELETE FROM %1 WHERE \"run\" = ?1 AND \"Freq\" = ?5 AND \"row\" = ?4").arg(order))
-        || !addOrder.prepare(db, QStringLiteral("INSERT INTO %1 (\"run\", \"hash\", \"Freq\", \"row\") VALUES (?1, ?2, ?3, ?4)")
-                                     .arg(order)))
+    if (!addHash.prepare(db, QStringLiteral("INSERT INTO %1 (\"run\", \"first\", \"entries\") VALUES (?1, ?2, ?3)").arg(hashes))
+        || !addOrder.prepare(db, QStringLiteral("INSERT INTO %1 (\"run\", \"chunk\", \"entries\") VALUES (?1, ?2, ?3)").arg(order)))
         return false;
-    const auto write = [&](const Entry &entry, sqlite3_stmt *first, sqlite3_stmt *second) {
-        for (sqlite3_stmt *statement : {first, second}) {
-            if (!statement)
-                continue;
-            sqlite3_bind_int(statement, 1, entry.run >= 0 ? entry.run : m_runs);
-            sqlite3_bind_int64(statement, 2, sqlite3_int64(entry.hash));
-            sqlite3_bind_int64(statement, 3, entry.count);
-            sqlite3_bind_int64(statement, 4, entry.row);
-            if (statement == dropOrder.handle)
-                sqlite3_bind_int64(statement, 5, entry.base);
-            const bool ok = sqlite3_step(statement) == SQLITE_DONE;
-            sqlite3_reset(statement);
-            if (!ok) {
-                Console::line(QString::fromUtf8(sqlite3_errmsg(db)));
-                return false;
-            }
-        }
-        return true;
-    };
+    const qint32 run = m_runs;
     // The adding thread alone changes entries, so they are read here without the lock; pages go on
-    // reading memory and the tables side by side until memory is emptied at the end.
+    // reading memory and the older spills side by side until memory is emptied at the end.
     std::vector<quint32> sorted(m_entries.size());
     std::iota(sorted.begin(), sorted.end(), 0);
-    std::sort(sorted.begin(), sorted.end(),
-              [this](quint32 a, quint32 b) { return m_entries[a].hash < m_entries[b].hash; });
-    const auto writeHash = [&](size_t i) {
-        const Entry &entry = m_entries[sorted[i]];
-        return write(entry, entry.run >= 0 ? setHash.handle : addHash.handle, nullptr);
-    };
-    if (!writeInBatches(db, gate, stop, committed, sorted.size(), writeHash))
-        return false;
     std::sort(sorted.begin(), sorted.end(), [this](quint32 a, quint32 b) {
         const Entry &x = m_entries[a];
         const Entry &y = m_entries[b];
         return x.count != y.count ? x.count > y.count : x.row < y.row;
     });
-    const auto writeOrder = [&](size_t i) {
-        const Entry &entry = m_entries[sorted[i]];
-        return write(entry, entry.run >= 0 ? dropOrder.handle : nullptr, addOrder.handle);
+    std::vector<quint32> placeOf(m_entries.size());
+    for (size_t i = 0; i < sorted.size(); ++i)
+        placeOf[sorted[i]] = quint32(i);
+    std::vector<Packed> chunk;
+    const auto writeChunk = [&](sqlite3_stmt *statement, size_t first, size_t size, sqlite3_int64 key) {
+        chunk.clear();
+        for (size_t i = first; i < first + size; ++i) {
+            const Entry &entry = m_entries[sorted[i]];
+            chunk.push_back({entry.hash, entry.row, entry.count, placeOf[sorted[i]], 0});
+        }
+        sqlite3_bind_int(statement, 1, run);
+        sqlite3_bind_int64(statement, 2, key);
+        sqlite3_bind_blob64(statement, 3, chunk.data(), chunk.size() * sizeof(Packed), SQLITE_STATIC);
+        const bool ok = sqlite3_step(statement) == SQLITE_DONE;
+        sqlite3_reset(statement);
+        if (!ok)
+            Console::line(QString::fromUtf8(sqlite3_errmsg(db)));
+        return ok;
     };
-    if (!writeInBatches(db, gate, stop, committed, sorted.size(), writeOrder))
+    const size_t count = sorted.size();
+    const auto chunks = [count](size_t per) { return (count + per - 1) / per; };
+    const auto writeOrder = [&](size_t i) {
+        const size_t first = i * OrderChunkEntries;
+        return writeChunk(addOrder.handle, first, std::min(OrderChunkEntries, count - first), sqlite3_int64(i));
+    };
+    if (!writeInBatches(db, gate, stop, committed, chunks(OrderChunkEntries), writeOrder))
+        return false;
+    std::sort(sorted.begin(), sorted.end(),
+              [this](quint32 a, quint32 b) { return qint64(m_entries[a].hash) < qint64(m_entries[b].hash); });
+    const auto writeHash = [&](size_t i) {
+        const size_t first = i * HashChunkEntries;
+        return writeChunk(addHash.handle, first, std::min(HashChunkEntries, count - first),
+                          sqlite3_int64(m_entries[sorted[first]].hash));
+    };
+    if (!writeInBatches(db, gate, stop, committed, chunks(HashChunkEntries), writeHash) || !markGone(db, gate, stop, committed))
         return false;
     qint64 inserted = 0;
     std::lock_guard lock(m_mutex);
@@ -367,6 +391,62 @@ bool RunningTally::spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *
     ++m_runs;
     forgetMemory();
     return true;
+}
+
+bool RunningTally::markGone(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop,
+                            const std::function<void()> &committed)
+{
+    // The older page entries of values this spill wrote anew, chunk by chunk.
+    std::vector<std::pair<qint32, quint32>> gone;
+    for (const Entry &entry : m_entries) {
+        if (entry.run >= 0)
+            gone.emplace_back(entry.run, entry.pos);
+    }
+    if (gone.empty())
+        return true;
+    std::sort(gone.begin(), gone.end());
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < gone.size(); ++i) {
+        if (i == 0 || gone[i].first != gone[i - 1].first
+            || gone[i].second / OrderChunkEntries != gone[i - 1].second / OrderChunkEntries)
+            starts.push_back(i);
+    }
+    const QString order = QStringLiteral("main.") + SqlConnection::quote(orderTable());
+    Statement read;
+    Statement write;
+    if (!read.prepare(db, QStringLiteral("SELECT \"entries\" FROM %1 WHERE \"run\" = ?1 AND \"chunk\" = ?2").arg(order))
+        || !write.prepare(db, QStringLiteral("UPDATE %1 SET \"entries\" = ?3 WHERE \"run\" = ?1 AND \"chunk\" = ?2").arg(order)))
+        return false;
+    std::vector<Packed> chunk;
+    const auto markChunk = [&](size_t group) {
+        const size_t begin = starts[group];
+        const size_t end = group + 1 < starts.size() ? starts[group + 1] : gone.size();
+        const qint32 run = gone[begin].first;
+        const sqlite3_int64 number = gone[begin].second / OrderChunkEntries;
+        sqlite3_bind_int(read.handle, 1, run);
+        sqlite3_bind_int64(read.handle, 2, number);
+        if (sqlite3_step(read.handle) == SQLITE_ROW) {
+            chunk.resize(size_t(sqlite3_column_bytes(read.handle, 0)) / sizeof(Packed));
+            std::memcpy(chunk.data(), sqlite3_column_blob(read.handle, 0), chunk.size() * sizeof(Packed));
+        } else {
+            chunk.clear();
+        }
+        sqlite3_reset(read.handle);
+        for (size_t i = begin; i < end; ++i) {
+            const size_t at = gone[i].second % OrderChunkEntries;
+            if (at < chunk.size())
+                chunk[at].gone = 1;
+        }
+        sqlite3_bind_int(write.handle, 1, run);
+        sqlite3_bind_int64(write.handle, 2, number);
+        sqlite3_bind_blob64(write.handle, 3, chunk.data(), chunk.size() * sizeof(Packed), SQLITE_STATIC);
+        const bool ok = sqlite3_step(write.handle) == SQLITE_DONE;
+        sqlite3_reset(write.handle);
+        if (!ok)
+            Console::line(QString::fromUtf8(sqlite3_errmsg(db)));
+        return ok;
+    };
+    return writeInBatches(db, gate, stop, committed, starts.size(), markChunk);
 }
 
 qint64 RunningTally::distinct() const
@@ -396,14 +476,27 @@ std::vector<RunningTally::PageRow> RunningTally::page(qint64 offset, int limit, 
     // comes first sits on top of the heap.
     struct Cursor {
         Statement statement;
+        std::vector<Packed> chunk;
+        size_t next = 0;
         PageRow row{};
     };
     std::vector<Cursor> cursors(static_cast<size_t>(m_runs));
     const auto advance = [this](Cursor &cursor) {
-        while (cursor.statement.handle && sqlite3_step(cursor.statement.handle) == SQLITE_ROW) {
-            if (find(std::uint64_t(sqlite3_column_int64(cursor.statement.handle, 0))) >= 0)
+        while (cursor.statement.handle) {
+            if (cursor.next >= cursor.chunk.size()) {
+                if (sqlite3_step(cursor.statement.handle) != SQLITE_ROW)
+                    return false;
+                cursor.chunk.resize(size_t(sqlite3_column_bytes(cursor.statement.handle, 0)) / sizeof(Packed));
+                std::memcpy(cursor.chunk.data(), sqlite3_column_blob(cursor.statement.handle, 0),
+                            cursor.chunk.size() * sizeof(Packed));
+                cursor.next = 0;
                 continue;
-            cursor.row = {sqlite3_column_int64(cursor.statement.handle, 1), sqlite3_column_int64(cursor.statement.handle, 2)};
+            }
+            const Packed &packed = cursor.chunk[cursor.next++];
+            // Written anew by a later spill, or counted on in memory: counted there.
+            if (packed.gone || find(packed.hash) >= 0)
+                continue;
+            cursor.row = {packed.row, packed.count};
             return true;
         }
         return false;
@@ -412,8 +505,7 @@ std::vector<RunningTally::PageRow> RunningTally::page(qint64 offset, int limit, 
     const auto later = [&before](const Cursor *a, const Cursor *b) { return before(b->row, a->row); };
     for (qint32 run = 0; run < m_runs; ++run) {
         Cursor &cursor = cursors[size_t(run)];
-        cursor.statement.prepare(reader, QStringLiteral("SELECT \"hash\", \"row\", \"Freq\" FROM main.%1 WHERE \"run\" = %2 "
-                                                        "ORDER BY \"Freq\" DESC, \"row\"")
+        cursor.statement.prepare(reader, QStringLiteral("SELECT \"entries\" FROM main.%1 WHERE \"run\" = %2 ORDER BY \"chunk\"")
                                              .arg(SqlConnection::quote(orderTable()))
                                              .arg(run));
         if (advance(cursor))

@@ -21,12 +21,15 @@ struct sqlite3_stmt;
 /// takes over.
 ///
 /// Memory holds the counts of at most budget() values. When a batch fills it, the search spills
-/// them into two tables of the working database (setTable, and the same name with "_order"), one
-/// keyed by spill and hash, one by spill and page order, and memory starts again empty: a value met
-/// again after a spill is looked up there once (a fixed-size Bloom filter spares the look-up for
-/// nearly every value that was never spilled) and its count goes on in memory, its rows in the
-/// tables then standing aside. A page merges the spills, each read in page order, with the counts in
-/// memory, so every page is exact for the batches committed so far.
+/// them into two tables of the working database (setTable, and the same name with "_order") and
+/// memory starts again empty. A spill is written as packed chunks of entries, a few hundred to a
+/// row: one side sorted by hash and keyed by each chunk's first hash, for look-ups, the other in
+/// page order, for pages; so a spill costs a few thousand row writes whatever its size. A value met
+/// again after a spill is looked up there once, newest spill first (a fixed-size Bloom filter spares
+/// the look-up for nearly every value that was never spilled); its count goes on in memory and the
+/// next spill writes it anew with its whole count, marking its older page entry as gone. A page
+/// merges the spills, each read in page order, with the counts in memory, so every page is exact for
+/// the batches committed so far.
 ///
 /// Values are told apart by a 64-bit hash of their storage class and bytes (an integral real counts
 /// as the integer, as SQLite compares them), so the tally costs a few bytes per distinct value
@@ -89,9 +92,22 @@ private:
         std::uint64_t hash;
         qint64 row;
         qint64 count;
-        qint64 base; ///< the count its table rows hold
-        qint32 run;  ///< the spill whose table rows the entry stands for; -1 when none
+        qint32 run;  ///< the newest spill that holds the value; -1 when none
+        quint32 pos; ///< its place in that spill's page order
     };
+    /// One spilled entry as a chunk stores it.
+    struct Packed {
+        std::uint64_t hash;
+        qint64 row;
+        qint64 count;
+        quint32 pos;  ///< the place in its spill's page order
+        quint32 gone; ///< 1 once a later spill holds the value
+    };
+    /// Entries in a chunk row of the look-up side: small enough that a row fits in its b-tree page,
+    /// so a look-up reads one page per spill.
+    static constexpr size_t HashChunkEntries = 28;
+    /// Entries in a chunk row of the page side, which is read in order.
+    static constexpr size_t OrderChunkEntries = 512;
     using Step = std::function<bool(size_t)>;
 
     qint64 find(std::uint64_t hash) const;
@@ -101,6 +117,8 @@ private:
     bool mayBeSpilled(std::uint64_t hash) const;
     void markSpilled(std::uint64_t hash);
     QString orderTable() const;
+    bool lookUp(sqlite3_stmt *statement, std::uint64_t hash, Entry &entry) const;
+    bool markGone(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop, const std::function<void()> &committed);
     static bool writeInBatches(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *stop,
                                const std::function<void()> &committed, size_t count, const Step &step);
 
