@@ -381,7 +381,7 @@ bool FilterFactory::adoptTables(const QString &filterTable, const QString &inclu
     m_hasKeysTable = keys.next() && keys.value(0).toLongLong() == 1;
     if (!m_hasKeysTable.load()) {
         // Anything else of that name goes, so that the next search can make the key table.
-        DBHelper::WriteTransaction transaction(*m_dBHelper);
+        WriteTransaction transaction(*m_dBHelper);
         const QString name = SqlConnection::quote(keysTableName());
         m_dBHelper->executeQuery(QStringLiteral("DROP VIEW IF EXISTS %1").arg(name));
         m_dBHelper->executeQuery(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name));
