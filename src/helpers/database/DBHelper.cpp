@@ -30,6 +30,7 @@
 #include "database/SqlConnection.h"
 #include "database/TextCleaner.h"
 #include "database/WalCheckpointer.h"
+#include "database/FilteredPositions.h"
 #include "database/SqliteRowCursor.h"
 #include "dates/DateTimeCell.h"
 #include "database/groups/GeoPointRows.h"
@@ -292,8 +293,11 @@ QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total
         pager.clear();
         return QStringLiteral("0");
     }
-    const QString statement = seed ? SqlConnection::shuffledPageSelect(table, *seed, limit, pager.offset())
-                                   : QStringLiteral("SELECT * FROM %1 LIMIT %2 OFFSET %3")
+    // The filtered rows' positions, written by Apply, make any page a look-up of its own rows.
+    const QString statement = table == m_filteredTable && FilteredPositions::usable(database(), table, total)
+                                  ? FilteredPositions::pageSelect(table, total, pager.offset(), limit, seed)
+                              : seed ? SqlConnection::shuffledPageSelect(table, *seed, limit, pager.offset())
+                                     : QStringLiteral("SELECT * FROM %1 LIMIT %2 OFFSET %3")
                                          .arg(SqlConnection::quote(table))
                                          .arg(limit)
                                          .arg(pager.offset());
