@@ -25,6 +25,7 @@
 #include <QToolBox>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,14 @@ public:
 private:
     int m_depth = 0;
 };
+
+// The calling thread's processor time.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 // Runs `action` on the window's thread (a click, a dialog opened) and names it on stderr when it takes
 // 100 ms or more: work done outside any event, which the probe sees only as a gap.
@@ -207,17 +216,22 @@ int main(int argc, char *argv[])
     qint64 stepGapNs = 0; // the largest gap of the current step
     QElapsedTimer gap;
     gap.start();
+    qint64 lastCpuNs = threadCpuNs();
     QTimer probe;
-    // --stacks: the window thread's call stack on stderr every 150 ms of a stall.
+    // --stacks: the window thread's call stack on stderr every 80 ms of a stall.
     std::unique_ptr<StallWatch> watch;
     if (args.contains(QStringLiteral("--stacks")))
-        watch = std::make_unique<StallWatch>(150);
+        watch = std::make_unique<StallWatch>(80);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         if (watch)
             watch->tick();
         const qint64 gapNs = gap.nsecsElapsed() - 10000000;
+        const qint64 cpuNs = threadCpuNs();
+        // The thread's own processor time in the gap tells work on it from a machine that did not run it.
         if (gapNs >= 100000000)
-            std::fprintf(stderr, "stall step=%s gap %lld ms\n", g_step, static_cast<long long>(gapNs / 1000000));
+            std::fprintf(stderr, "stall step=%s gap %lld ms, of which the window's thread ran %lld ms\n", g_step,
+                         static_cast<long long>(gapNs / 1000000), static_cast<long long>((cpuNs - lastCpuNs) / 1000000));
+        lastCpuNs = cpuNs;
         longestGapNs = qMax(longestGapNs, gapNs);
         stepGapNs = qMax(stepGapNs, gap.nsecsElapsed() - 10000000);
         gap.restart();
