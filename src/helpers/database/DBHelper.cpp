@@ -96,8 +96,9 @@ bool DBHelper::openConnection()
         return false;
     }
     // A commit of this connection would copy the WAL into the file with the write gate held, and
-    // every search would wait for the copy: it copies after the gate is given back instead.
-    m_checkpointer = std::make_unique<WalCheckpointer>(SqlConnection::handle(db));
+    // every search would wait for the copy: it copies after the gate is given back instead, and off
+    // the window's thread, whose commit after a load would otherwise copy and sync the load's WAL.
+    m_checkpointer = std::make_unique<WalCheckpointer>(SqlConnection::handle(db), WalCheckpointer::Where::OnAThreadOfItsOwn);
     SqlConnection::addShuffleFunction(SqlConnection::handle(db));
     for (Pager *pager : {&m_inputPager, &m_filteredPager})
         pager->bind(db);
