@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/FilterChain.h"
 
-#include "database/FilteredPositions.h"
-
 #include "database/DBHelper.h"
+#include "database/FilteredPositions.h"
 #include "database/SqlConnection.h"
 #include "database/groups/GroupKeySet.h"
 
