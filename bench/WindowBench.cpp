@@ -264,7 +264,9 @@ int main(int argc, char *argv[])
     step.start();
     g_step = "load";
     timed("resetAll", [&] { window.resetAll(); });
-    waitUntil([&] { return !window.isLoading(); });
+    // The load's end reaches the window by a queued report, which makes the first panel.
+    auto *toolBox = window.findChild<FilterToolBox *>(QStringLiteral("toolBox"));
+    waitUntil([&] { return !window.isLoading() && toolBox->count() > 0; });
     std::printf("load_seconds=%.4f rows=%lld\n", seconds(step), static_cast<long long>(window.dbHelper()->inputRowsTotal()));
     stepStall("load");
 
@@ -284,7 +286,6 @@ int main(int argc, char *argv[])
     step.restart();
     timed("Find", [&] { find->click(); });
     // The search's end reaches the panel by a queued report: Apply waits for the panel to be current.
-    auto *toolBox = window.findChild<FilterToolBox *>(QStringLiteral("toolBox"));
     waitUntil([&] { return !widget->isSearching() && toolBox->stalePanelText().isEmpty(); }, 60000);
     std::printf("search_seconds=%.4f\n", seconds(step));
     stepStall("search");
