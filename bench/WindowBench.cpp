@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tavrick-bench-window [--records N] [--dir D]: drives the real main window on N generated posts
+// tavrick-bench-window [--records N] [--dir D] [--stacks]: drives the real main window on N generated posts
 // (100,000 by default): a load stopped by Stop, a search stopped by Stop, then a full load, a search,
 // Apply and a save of each export (data, time series of created_at, the hashtag network, the map of
 // coordinates_coordinates; the last three of the first panel's group), while a 10 ms timer on the
 // window's thread records its largest gap. Prints the steps' seconds and stalls, then last
 // longest_stall_ms=N stop_ms=T apply_seconds=A export_seconds=E (stop_ms: the longest time from a
 // Stop press to the end of the stopped work; export_seconds: the exports saved through the window,
-// named by exports=). Run it with QT_QPA_PLATFORM=offscreen.
+// named by exports=). Run it with QT_QPA_PLATFORM=offscreen. Each event the window's thread spends
+// 100 ms or more on, and each gap of the probe over 100 ms, is named on stderr with the step it fell in
+// ("stall step=search 240 ms: MetaCall to SearchFilterWidget ..."), so a stall can be traced to its source.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -15,13 +17,17 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QMetaEnum>
 #include <QListWidget>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QToolBox>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ExportData.h"
@@ -30,7 +36,9 @@
 #include "ExportTimeSeries.h"
 #include "FileIOGUI.h"
 #include "FilterMain.h"
+#include "FilterToolBox.h"
 #include "MainWindow.h"
+#include "StallWatch.h"
 #include "TextSearchFilterWidget.h"
 #include "TweetGenerator.h"
 #include "WidgetPairList.h"
@@ -38,6 +46,61 @@
 #include "database/JobRunner.h"
 
 namespace {
+
+// The step of the run that the stalls below fall in.
+const char *g_step = "start";
+
+// Times each event the window's thread delivers; an event of 100 ms or more is named on stderr with its
+// receiver and the step, innermost first (a nested event loop reports the event that held it too).
+class ProbeApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
+        const QEvent::Type type = event->type();
+        QElapsedTimer timer;
+        timer.start();
+        ++m_depth;
+        const bool result = QApplication::notify(receiver, event);
+        --m_depth;
+        const qint64 ms = timer.elapsed();
+        if (ms >= 100) {
+            const char *typeName = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+            std::fprintf(stderr, "stall step=%s %lld ms in event %s (depth %d) to %s \"%s\"\n", g_step,
+                         static_cast<long long>(ms), typeName ? typeName : "?", m_depth,
+                         receiver ? receiver->metaObject()->className() : "?",
+                         receiver ? qPrintable(receiver->objectName()) : "");
+        }
+        return result;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+// The calling thread's processor time.
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Runs `action` on the window's thread (a click, a dialog opened) and names it on stderr when it takes
+// 100 ms or more: work done outside any event, which the probe sees only as a gap.
+void timed(const char *name, const std::function<void()> &action)
+{
+    QElapsedTimer timer;
+    timer.start();
+    action();
+    if (timer.elapsed() >= 100)
+        std::fprintf(stderr, "stall step=%s %lld ms in the bench's own call %s\n", g_step,
+                     static_cast<long long>(timer.elapsed()), name);
+}
 
 const QStringList kHeaders{"created_at", "id_str", "full_text", "lang", "retweet_count", "favorite_count",
                            "user_screen_name", "user_followers_count", "user_location",
@@ -119,12 +182,14 @@ void pickFirst(WidgetPairList *pair)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    ProbeApplication app(argc, argv);
     int records = 100000;
     QString dir = QDir::temp().filePath(QStringLiteral("tavrick-bench-window"));
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args.at(i) == QLatin1String("--records"))
+        if (args.at(i) == QLatin1String("--stacks"))
+            --i;
+        else if (args.at(i) == QLatin1String("--records"))
             records = args.at(i + 1).toInt();
         else if (args.at(i) == QLatin1String("--dir"))
             dir = args.at(i + 1);
@@ -151,9 +216,23 @@ int main(int argc, char *argv[])
     qint64 stepGapNs = 0; // the largest gap of the current step
     QElapsedTimer gap;
     gap.start();
+    qint64 lastCpuNs = threadCpuNs();
     QTimer probe;
+    // --stacks: the window thread's call stack on stderr every 80 ms of a stall.
+    std::unique_ptr<StallWatch> watch;
+    if (args.contains(QStringLiteral("--stacks")))
+        watch = std::make_unique<StallWatch>(80);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        longestGapNs = qMax(longestGapNs, gap.nsecsElapsed() - 10000000);
+        if (watch)
+            watch->tick();
+        const qint64 gapNs = gap.nsecsElapsed() - 10000000;
+        const qint64 cpuNs = threadCpuNs();
+        // The thread's own processor time in the gap tells work on it from a machine that did not run it.
+        if (gapNs >= 100000000)
+            std::fprintf(stderr, "stall step=%s gap %lld ms, of which the window's thread ran %lld ms\n", g_step,
+                         static_cast<long long>(gapNs / 1000000), static_cast<long long>((cpuNs - lastCpuNs) / 1000000));
+        lastCpuNs = cpuNs;
+        longestGapNs = qMax(longestGapNs, gapNs);
         stepGapNs = qMax(stepGapNs, gap.nsecsElapsed() - 10000000);
         gap.restart();
     });
@@ -167,13 +246,14 @@ int main(int argc, char *argv[])
     const auto pressStop = [&](const std::function<bool()> &ended) {
         QElapsedTimer timer;
         timer.start();
-        stop->click();
+        timed("Stop", [&] { stop->click(); });
         waitUntil(ended);
         stopNs = qMax(stopNs, timer.nsecsElapsed());
     };
 
     // A load stopped by Stop once a fifth of the rows are in.
-    window.openFiles(QStringLiteral("Target"));
+    g_step = "stopped_load";
+    timed("openFiles", [&] { window.openFiles(QStringLiteral("Target")); });
     waitUntil([&] { return window.dbHelper()->inputRowsTotal() > records / 5 || !window.isLoading(); });
     pressStop([&] { return !window.isLoading(); });
     waitUntil([] { return true; });
@@ -182,9 +262,12 @@ int main(int argc, char *argv[])
     // The full load.
     QElapsedTimer step;
     step.start();
-    window.resetAll();
-    waitUntil([&] { return !window.isLoading(); });
-    std::printf("load_seconds=%.4f rows=%lld\n", seconds(step), static_cast<long long>(window.dbHelper()->getTotalInputRows()));
+    g_step = "load";
+    timed("resetAll", [&] { window.resetAll(); });
+    // The load's end reaches the window by a queued report, which makes the first panel.
+    auto *toolBox = window.findChild<FilterToolBox *>(QStringLiteral("toolBox"));
+    waitUntil([&] { return !window.isLoading() && toolBox->count() > 0; });
+    std::printf("load_seconds=%.4f rows=%lld\n", seconds(step), static_cast<long long>(window.dbHelper()->inputRowsTotal()));
     stepStall("load");
 
     // A search stopped by Stop, then the search itself.
@@ -195,19 +278,22 @@ int main(int argc, char *argv[])
     }
     widget->findChild<QLineEdit *>(QStringLiteral("lineEditSearch"))->setText(QStringLiteral("climate, vote, storm"));
     auto *find = widget->findChild<QPushButton *>(QStringLiteral("pushButtonFind"));
-    find->click();
+    g_step = "stopped_search";
+    timed("Find", [&] { find->click(); });
     waitUntil([] { return false; }, 200);
     pressStop([&] { return !widget->isSearching(); });
+    g_step = "search";
     step.restart();
-    find->click();
-    waitUntil([&] { return !widget->isSearching(); });
-    waitUntil([] { return true; });
+    timed("Find", [&] { find->click(); });
+    // The search's end reaches the panel by a queued report: Apply waits for the panel to be current.
+    waitUntil([&] { return !widget->isSearching() && toolBox->stalePanelText().isEmpty(); }, 60000);
     std::printf("search_seconds=%.4f\n", seconds(step));
     stepStall("search");
 
     // Apply.
+    g_step = "apply";
     step.restart();
-    window.findChild<QPushButton *>(QStringLiteral("pushButtonStart"))->click();
+    timed("Apply", [&] { window.findChild<QPushButton *>(QStringLiteral("pushButtonStart"))->click(); });
     waitUntil([&] { return !window.jobRunner()->isRunning(); });
     const double applySeconds = seconds(step);
     std::printf("apply_seconds=%.4f filtered=%lld\n", applySeconds,
@@ -215,7 +301,8 @@ int main(int argc, char *argv[])
     stepStall("apply");
 
     // The data export of every column.
-    window.exportData();
+    g_step = "export";
+    timed("exportData", [&] { window.exportData(); });
     auto *dialog = window.findChild<ExportData *>();
     if (!dialog) {
         std::fprintf(stderr, "no data export dialog\n");
@@ -225,7 +312,7 @@ int main(int argc, char *argv[])
     dialog->setSaveFileChooser([out](QWidget *, const QString &, const QString &, const QString &) { return out; });
     dialog->findChild<WidgetPairList *>()->addValues();
     step.restart();
-    dialog->generateSaveData();
+    timed("generateSaveData", [&] { dialog->generateSaveData(); });
     waitUntil([&] { return !window.jobRunner()->isRunning(); });
     const double exportSeconds = seconds(step);
     std::printf("data_export_seconds=%.4f bytes=%lld\n", exportSeconds, static_cast<long long>(QFile(out).size()));
@@ -242,7 +329,10 @@ int main(int argc, char *argv[])
     const auto saveAndWait = [&](QDialog *exportDialog, const char *name, const QString &path) {
         QElapsedTimer timer;
         timer.start();
-        exportDialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+        g_step = name;
+        timed("Save", [&] {
+            exportDialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save)->click();
+        });
         waitUntil([&] { return !window.jobRunner()->isRunning() && !exportDialog->isVisible(); });
         const double saveSeconds = seconds(timer);
         std::printf("%s_export_seconds=%.4f bytes=%lld\n", name, saveSeconds, static_cast<long long>(QFile(path).size()));
@@ -251,7 +341,8 @@ int main(int argc, char *argv[])
     };
     double allExportSeconds = exportSeconds;
 
-    window.exportTimeSeries();
+    g_step = "timeseries";
+    timed("exportTimeSeries", [&] { window.exportTimeSeries(); });
     auto *series = window.findChild<ExportTimeSeries *>();
     const QString seriesOut = dir + QStringLiteral("/series.csv");
     series->setSaveFileChooser(chooser(seriesOut));
@@ -260,7 +351,8 @@ int main(int argc, char *argv[])
     pickFirst(series->findChild<WidgetPairList *>(QStringLiteral("widgetPairListFilters")));
     allExportSeconds += saveAndWait(series, "timeseries", seriesOut);
 
-    window.exportGraph();
+    g_step = "network";
+    timed("exportGraph", [&] { window.exportGraph(); });
     auto *graph = window.findChild<ExportGraph *>();
     const QString graphOut = dir + QStringLiteral("/network.gexf");
     graph->setSaveFileChooser(chooser(graphOut));
@@ -272,7 +364,8 @@ int main(int argc, char *argv[])
     pickFirst(graph->findChild<WidgetPairList *>(QStringLiteral("widgetPairListFilters")));
     allExportSeconds += saveAndWait(graph, "network", graphOut);
 
-    window.exportGeo();
+    g_step = "map";
+    timed("exportGeo", [&] { window.exportGeo(); });
     auto *geo = window.findChild<ExportGeo *>();
     const QString geoOut = dir + QStringLiteral("/map.csv");
     geo->setSaveFileChooser(chooser(geoOut));

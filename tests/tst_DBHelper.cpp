@@ -12,6 +12,7 @@
 #include "database/DBHelper.h"
 #include "database/DatabaseFile.h"
 #include "database/TextCleaner.h"
+#include "database/FilteredPositions.h"
 #include "database/SqlConnection.h"
 
 class TestDBHelper : public QObject
@@ -103,24 +104,34 @@ private slots:
 
     // Randomize: over all pages every row once, the same order on a second pass with the same seed,
     // another order with another seed, and stored order without one.
+    // With `positions` the rows' positions are written as Apply writes them, and pages look their rows up.
     void randomOrderPages_data()
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("limit");
-        QTest::newRow("exact multiple") << 100 << 25;
-        QTest::newRow("last page of one row") << 101 << 10;
-        QTest::newRow("one page") << 7 << 25;
-        QTest::newRow("empty") << 0 << 25;
+        QTest::addColumn<bool>("positions");
+        for (const bool positions : {false, true}) {
+            const char *how = positions ? " by positions" : "";
+            QTest::addRow("exact multiple%s", how) << 100 << 25 << positions;
+            QTest::addRow("last page of one row%s", how) << 101 << 10 << positions;
+            QTest::addRow("one page%s", how) << 7 << 25 << positions;
+            QTest::addRow("empty%s", how) << 0 << 25 << positions;
+        }
+        QTest::newRow("many pages by positions") << 1000 << 7 << true;
     }
 
     void randomOrderPages()
     {
         QFETCH(int, rows);
         QFETCH(int, limit);
+        QFETCH(bool, positions);
         fillInput({QStringLiteral("a")}, rows);
         m_db->executeQuery(QStringLiteral("INSERT INTO \"tempResults\" SELECT * FROM \"input\""));
         m_db->addToFilteredResults(1);
         QCOMPARE(m_db->getTotalFilteredRows(), qint64(rows));
+        if (positions)
+            QVERIFY(FilteredPositions::write(m_db->database(), m_db->filteredTable()));
+        QCOMPARE(FilteredPositions::usable(m_db->database(), m_db->filteredTable(), rows), positions);
         const auto pass = [&](std::optional<quint64> seed) {
             m_db->setFilteredRandomOrder(seed);
             QList<qint64> keys;
@@ -146,6 +157,31 @@ private slots:
             QVERIFY(pass(43) != shuffled);
         }
         QCOMPARE(pass(std::nullopt), stored);
+    }
+
+    // The shuffled order is a bijection: each position of 0..total-1 shows exactly once.
+    void shuffledPositionsAreABijection_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<quint64>("seed");
+        for (const qint64 total : {1, 2, 3, 5, 64, 100, 4097})
+            QTest::addRow("%lld rows", static_cast<long long>(total)) << total << quint64(0x9e3779b97f4a7c15ULL);
+        QTest::newRow("seed 0") << qint64(1000) << quint64(0);
+    }
+
+    void shuffledPositionsAreABijection()
+    {
+        QFETCH(qint64, total);
+        QFETCH(quint64, seed);
+        QList<qint64> shown;
+        for (qint64 i = 0; i < total; ++i)
+            shown << FilteredPositions::shuffled(i, total, seed);
+        QList<qint64> sorted = shown;
+        std::sort(sorted.begin(), sorted.end());
+        for (qint64 i = 0; i < total; ++i)
+            QCOMPARE(sorted.at(i), i);
+        if (total > 5)
+            QVERIFY(shown != sorted);
     }
 
     void previousUsesTheGivenLimit()

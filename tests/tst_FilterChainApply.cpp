@@ -6,17 +6,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QtTest>
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "WorkingDatabaseFixture.h"
 #include "database/DBHelper.h"
+#include "database/FilteredPositions.h"
 #include "database/SqlConnection.h"
 #include "database/groups/FilterGroupRows.h"
 #include "loading/WorkThreadLoadData.h"
@@ -233,6 +237,57 @@ private slots:
         verifyFilteredRowsAreAsLoaded();
     }
 
+    // After each Apply its page and total show the rows it kept, in stored or shuffled order, the
+    // pages looking their rows up by the positions Apply wrote with them; a second Apply replaces them.
+    void pagesAfterApply_data()
+    {
+        QTest::addColumn<QStringList>("chains");
+        QTest::addColumn<bool>("shuffled");
+        for (const bool shuffled : {false, true}) {
+            const char *order = shuffled ? "shuffled" : "stored order";
+            QTest::addRow("%s", order) << QStringList{QStringLiteral("F lang=en")} << shuffled;
+            QTest::addRow("%s, fewer rows on a second Apply", order)
+                << QStringList{QStringLiteral("F retweets#0..100"), QStringLiteral("F lang=fr")} << shuffled;
+            QTest::addRow("%s, no rows", order) << QStringList{QStringLiteral("F lang=xx")} << shuffled;
+        }
+    }
+
+    void pagesAfterApply()
+    {
+        QFETCH(QStringList, chains);
+        QFETCH(bool, shuffled);
+        const std::optional<quint64> seed = shuffled ? std::optional<quint64>(7) : std::nullopt;
+        DBHelper *db = m_work->db();
+        db->setFilteredRandomOrder(seed);
+        for (const QString &spec : std::as_const(chains)) {
+            FilterChain apply(db);
+            const std::optional<qint64> total = apply.apply({panel(spec)});
+            QVERIFY(total);
+            db->setFilteredRowsTotal(*total);
+            QVERIFY(FilteredPositions::usable(db->database(), db->filteredTable(), *total));
+            const QList<int> kept = keys(db->executeQuery(QStringLiteral("SELECT \"key\" FROM \"filtered\" ORDER BY \"key\"")));
+            const auto pass = [&] {
+                QList<int> shown;
+                for (int page = 0; page * 2 < qMax<qint64>(*total, 1); ++page) {
+                    db->showFilteredTableView(page == 0 ? QStringLiteral("first") : QStringLiteral("next"), 2);
+                    for (int r = 0; r < db->filteredModel()->rowCount(); ++r)
+                        shown << db->filteredModel()->index(r, 0).data().toInt();
+                }
+                return shown;
+            };
+            const QList<int> shown = pass();
+            QList<int> sorted = shown;
+            std::sort(sorted.begin(), sorted.end());
+            QCOMPARE(sorted, kept);
+            if (!seed)
+                QCOMPARE(shown, kept);
+            QCOMPARE(pass(), shown);
+            // Every column as stored.
+            if (!kept.isEmpty())
+                QCOMPARE(db->filteredModel()->columnCount(), 4);
+        }
+    }
+
     void keysAreBoundValues()
     {
         FilterChain apply(m_work->db());
@@ -367,6 +422,8 @@ private slots:
         QCOMPARE(result, std::optional<qint64>());
         QCOMPARE(keys(m_work->db()->executeQuery(QStringLiteral("SELECT \"key\" FROM \"filtered\" ORDER BY \"key\""))),
                  (QList<int>{3, 4, 5}));
+        // The positions went back with the rows.
+        QVERIFY(FilteredPositions::usable(m_work->db()->database(), m_work->db()->filteredTable(), 3));
     }
 
     void percentageIsTruncated_data()

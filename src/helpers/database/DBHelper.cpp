@@ -20,6 +20,7 @@
 #include "database/SqlConnection.h"
 #include "database/TextCleaner.h"
 #include "database/WalCheckpointer.h"
+#include "database/FilteredPositions.h"
 #include "database/SqliteRowCursor.h"
 #include "dates/DateTimeCell.h"
 
@@ -62,8 +63,9 @@ bool DBHelper::openConnection()
         return false;
     }
     // A commit of this connection would copy the WAL into the file with the write gate held, and
-    // every search would wait for the copy: it copies after the gate is given back instead.
-    m_checkpointer = std::make_unique<WalCheckpointer>(SqlConnection::handle(db));
+    // every search would wait for the copy: it copies after the gate is given back instead, and off
+    // the window's thread, whose commit after a load would otherwise copy and sync the load's WAL.
+    m_checkpointer = std::make_unique<WalCheckpointer>(SqlConnection::handle(db), WalCheckpointer::Where::OnAThreadOfItsOwn);
     SqlConnection::addShuffleFunction(SqlConnection::handle(db));
     for (Pager *pager : {&m_inputPager, &m_filteredPager})
         pager->bind(db);
@@ -259,8 +261,11 @@ QString DBHelper::showTablePage(Pager &pager, const QString &table, qint64 total
         pager.clear();
         return QStringLiteral("0");
     }
-    const QString statement = seed ? SqlConnection::shuffledPageSelect(table, *seed, limit, pager.offset())
-                                   : QStringLiteral("SELECT * FROM %1 LIMIT %2 OFFSET %3")
+    // The filtered rows' positions, written by Apply, make any page a look-up of its own rows.
+    const QString statement = table == m_filteredTable && FilteredPositions::usable(database(), table, total)
+                                  ? FilteredPositions::pageSelect(table, total, pager.offset(), limit, seed)
+                              : seed ? SqlConnection::shuffledPageSelect(table, *seed, limit, pager.offset())
+                                     : QStringLiteral("SELECT * FROM %1 LIMIT %2 OFFSET %3")
                                          .arg(SqlConnection::quote(table))
                                          .arg(limit)
                                          .arg(pager.offset());

@@ -2,6 +2,7 @@
 #include "search/FilterChain.h"
 
 #include "database/DBHelper.h"
+#include "database/FilteredPositions.h"
 #include "database/SqlConnection.h"
 #include "database/groups/GroupKeySet.h"
 
@@ -108,7 +109,7 @@ std::optional<qint64> FilterChain::apply(const QList<FilterChainStep> &steps, co
             const StopInterrupt interrupt(SqlConnection::handle(db), stop);
             whole = m_dBHelper->executeQuery(QStringLiteral("DELETE FROM %1").arg(filtered), {}, connection).isActive()
                     && (insert.isEmpty() || m_dBHelper->executeQuery(insert, keys.values(), connection).isActive())
-                    && !raised(stop);
+                    && FilteredPositions::write(db, m_dBHelper->filteredTable()) && !raised(stop);
         }
         if (!whole || !m_dBHelper->executeQuery(QStringLiteral("RELEASE %1").arg(savepoint), {}, connection).isActive()) {
             // An interrupted write has already been rolled back whole by SQLite, savepoint and all.
