@@ -8,18 +8,10 @@
 
 #include <bit>
 
+#include "database/SplitMix.h"
 #include "database/SqlConnection.h"
 
 namespace {
-
-quint64 mix(quint64 value)
-{
-    // splitmix64's finaliser: every input bit moves every output bit.
-    value += 0x9e3779b97f4a7c15ULL;
-    value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
-    return value ^ (value >> 31);
-}
 
 // One pass of a balanced Feistel network over 2 * halfBits bits: a bijection of 0..2^(2*halfBits)-1.
 quint64 feistel(quint64 value, int halfBits, quint64 seed)
@@ -28,7 +20,7 @@ quint64 feistel(quint64 value, int halfBits, quint64 seed)
     quint64 left = value >> halfBits;
     quint64 right = value & mask;
     for (quint64 round = 0; round < 4; ++round) {
-        const quint64 next = left ^ (mix(seed ^ mix(right + (round << 56))) & mask);
+        const quint64 next = left ^ (splitMix(seed ^ splitMix(right + (round << 56))) & mask);
         left = right;
         right = next;
     }

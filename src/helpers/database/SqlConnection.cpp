@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include "Console.h"
+#include "database/SplitMix.h"
 
 namespace {
 QAtomicInteger<quint64> s_connectionCounter;
@@ -119,20 +120,11 @@ sqlite3 *SqlConnection::handle(const QSqlDatabase &db)
 
 namespace {
 
-// splitmix64's finaliser: every bit of the key and seed reaches every bit of the rank.
-quint64 mixed(quint64 value)
-{
-    value += 0x9E3779B97F4A7C15ULL;
-    value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
-    return value ^ (value >> 31);
-}
-
 void shuffleRank(sqlite3_context *context, int, sqlite3_value **arguments)
 {
     const quint64 key = quint64(sqlite3_value_int64(arguments[0]));
     const quint64 seed = quint64(sqlite3_value_int64(arguments[1]));
-    sqlite3_result_int64(context, sqlite3_int64(mixed(key ^ mixed(seed)) >> 1));
+    sqlite3_result_int64(context, sqlite3_int64(splitMix(key ^ splitMix(seed)) >> 1));
 }
 
 } // namespace
