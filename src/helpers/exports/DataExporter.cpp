@@ -3,7 +3,6 @@
 
 #include "Console.h"
 #include "JsonTextWriter.h"
-#include "ListCellDecoder.h"
 #include "NumberText.h"
 #include "PlatformLineEnd.h"
 #include "exports/Pseudonymiser.h"
@@ -109,16 +108,8 @@ bool DataExporter::nextRow(SqliteRowCursor &cursor, CellRow &row) const
     }
     if (m_listText == ListText::AsStored)
         return true;
-    for (CellValue &cell : row) {
-        // Only a text that is a JSON array as a whole is a list: other text keeps its backslashes.
-        if (cell.kind != CellValue::Kind::Text || !ListCellDecoder::mayBeList(cell.text)
-            || cell.text.find("\\u") == std::string::npos)
-            continue;
-        if (!m_listDecoder)
-            m_listDecoder = std::make_unique<ListCellDecoder>();
-        if (m_listDecoder->decode(cell.text, m_listItems))
-            JsonTextWriter::makeEscapesReadable(cell.text);
-    }
+    for (CellValue &cell : row)
+        m_readableLists.apply(cell);
     return true;
 }
 

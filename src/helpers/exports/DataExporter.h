@@ -3,6 +3,7 @@
 
 #include "exports/ExportResult.h"
 #include "exports/TableFileWriter.h"
+#include "ReadableListText.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <vector>
 
-class ListCellDecoder;
 class Pseudonymiser;
 class SqliteRowCursor;
 
@@ -79,8 +79,7 @@ private:
     mutable std::shared_ptr<Pseudonymiser> m_pseudonyms;
     std::shared_ptr<Pseudonymiser> m_givenPseudonyms;
     mutable std::vector<int> m_roles; ///< Pseudonymiser::Role of each exported column
-    mutable std::unique_ptr<ListCellDecoder> m_listDecoder;
-    mutable CellRow m_listItems;
+    mutable ReadableListText m_readableLists;
     const std::atomic<bool> *m_stop = nullptr;
     std::atomic<qint64> *m_rowCounter = nullptr;
 };

@@ -2,8 +2,6 @@
 #include "exports/GeoExporter.h"
 
 #include "Console.h"
-#include "JsonTextWriter.h"
-#include "ListCellDecoder.h"
 #include "NumberText.h"
 #include "database/JobRunner.h"
 #include "database/groups/GeoPointRows.h"
@@ -33,18 +31,6 @@ void GeoExporter::setPseudonyms(const Pseudonymiser *pseudonyms, Pseudonymiser::
     m_labelRole = labelRole;
 }
 
-void GeoExporter::makeReadable(CellValue &cell)
-{
-    // Only a text that is a JSON array as a whole is a list: other text keeps its backslashes.
-    if (cell.kind != CellValue::Kind::Text || !ListCellDecoder::mayBeList(cell.text)
-        || cell.text.find("\\u") == std::string::npos)
-        return;
-    if (!m_listDecoder)
-        m_listDecoder = std::make_unique<ListCellDecoder>();
-    if (m_listDecoder->decode(cell.text, m_listItems))
-        JsonTextWriter::makeEscapesReadable(cell.text);
-}
-
 bool GeoExporter::addPoint(const std::string &filter, const GeoPoint &point)
 {
     const GeoPoint *written = &point;
@@ -62,7 +48,7 @@ bool GeoExporter::addPoint(const std::string &filter, const GeoPoint &point)
     m_row[3] = CellValue::fromText(cellText(written->label));
     if (m_listText == ListText::Readable) {
         for (CellValue &cell : m_row)
-            makeReadable(cell);
+            m_readableLists.apply(cell);
     }
     return m_table->appendRow(m_row);
 }

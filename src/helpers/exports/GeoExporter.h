@@ -3,6 +3,7 @@
 
 #include "exports/ExportResult.h"
 #include "exports/Pseudonymiser.h"
+#include "ReadableListText.h"
 #include "database/groups/GeoPoint.h"
 
 #include "database/groups/PanelOutput.h"
@@ -16,7 +17,6 @@
 
 class DBHelper;
 class GeoJsonWriter;
-class ListCellDecoder;
 class JobContext;
 class TableFileWriter;
 
@@ -76,13 +76,10 @@ public:
     ExportResult finish();
 
 private:
-    void makeReadable(CellValue &cell);
-
     ListText m_listText = ListText::Readable;
     const Pseudonymiser *m_pseudonyms = nullptr;
     Pseudonymiser::Role m_labelRole = Pseudonymiser::Role::None;
-    std::unique_ptr<ListCellDecoder> m_listDecoder;
-    CellRow m_listItems;
+    ReadableListText m_readableLists;
     GeoPoint m_point;
     CellRow m_row;
     std::unique_ptr<TableFileWriter> m_table;
