@@ -539,15 +539,14 @@ void ExportGraph::generateSaveData()
         accept();
 }
 
-QString ExportGraph::savedMessage(const NetworkGraph &graph, const QString &path)
+QString ExportGraph::savedMessage(const GraphListing &graph, const QString &path)
 {
     // DOT writes the drawing's edges; GEXF and GraphML one weighted edge per pair and kind.
-    const qint64 edges = GraphFileWriter::formatOf(path) == GraphFileWriter::Format::Dot
-                             ? qint64(graph.edges().size())
-                             : qint64(graph.typedEdges().size());
+    const qint64 edges = GraphFileWriter::formatOf(path) == GraphFileWriter::Format::Dot ? graph.drawnEdgeCount()
+                                                                                        : graph.typedEdgeCount();
     QString message = QStringLiteral("Network saved to %1: %2 nodes, %3 edges")
                           .arg(QFileInfo(path).fileName())
-                          .arg(graph.nodes().size())
+                          .arg(graph.nodeCount())
                           .arg(edges);
     if (graph.edgeRowsLeftOut() > 0)
         message += QStringLiteral("; %1 rows left out without a source or target").arg(graph.edgeRowsLeftOut());

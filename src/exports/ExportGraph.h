@@ -87,7 +87,7 @@ private:
     void populatePresets(const QStringList &columns);
     void applyPreset(int index);
     void showRelationshipKinds();
-    static QString savedMessage(const NetworkGraph &graph, const QString &path);
+    static QString savedMessage(const GraphListing &graph, const QString &path);
     std::optional<NetworkRequest> graphRequest() const;
     void runJob(const QString &title, JobRunner::Work work, JobRunner::Done done, bool overDialog);
     FilterMain *getTargetSubFilter(int position) const;

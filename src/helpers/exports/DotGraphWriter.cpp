@@ -6,7 +6,7 @@
 #include <array>
 #include <cctype>
 
-#include "exports/NetworkGraph.h"
+#include "exports/GraphListing.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ bool isKeyword(std::string_view text)
     return false;
 }
 
-void appendNode(std::string &out, const NetworkGraph::Node &node)
+void appendNode(std::string &out, const GraphListing::Node &node)
 {
     out += std::to_string(node.id);
     out += " [color=";
@@ -72,14 +72,13 @@ void appendNode(std::string &out, const NetworkGraph::Node &node)
     out += "];\n";
 }
 
-void appendEdge(std::string &out, const NetworkGraph &graph, const NetworkGraph::Edge &edge)
+void appendEdge(std::string &out, const GraphListing::DrawnEdge &edge, bool directed, bool multi)
 {
-    const NetworkGraph::Pair &pair = graph.pairs()[size_t(edge.pair)];
-    out += std::to_string(graph.nodes()[size_t(pair.from)].id);
-    out += graph.directed() ? " -> " : " -- ";
-    out += std::to_string(graph.nodes()[size_t(pair.to)].id);
+    out += std::to_string(edge.from);
+    out += directed ? " -> " : " -- ";
+    out += std::to_string(edge.to);
     out += " [color=grey";
-    if (graph.multi()) {
+    if (multi) {
         out += ", key=";
         out += std::to_string(edge.key);
     }
@@ -118,7 +117,7 @@ std::string DotGraphWriter::value(std::string_view text)
     return quoted;
 }
 
-bool DotGraphWriter::write(const NetworkGraph &graph, QIODevice &device)
+bool DotGraphWriter::write(const GraphListing &graph, QIODevice &device)
 {
     std::string out;
     if (graph.directed())
@@ -127,16 +126,20 @@ bool DotGraphWriter::write(const NetworkGraph &graph, QIODevice &device)
         out += "graph {\n";
     else
         out += "strict graph {\n";
-    for (const NetworkGraph::Node &node : graph.nodes()) {
+    const bool listed = graph.forEachNode([&](const GraphListing::Node &node) {
         appendNode(out, node);
-        if (!flush(device, out, kFlushBytes))
-            return false;
-    }
-    for (const NetworkGraph::Edge &edge : graph.edges()) {
-        appendEdge(out, graph, edge);
-        if (!flush(device, out, kFlushBytes))
-            return false;
-    }
+        return flush(device, out, kFlushBytes);
+    });
+    if (!listed)
+        return false;
+    const bool directed = graph.directed();
+    const bool multi = graph.multi();
+    const bool edgesListed = graph.forEachDrawnEdge([&](const GraphListing::DrawnEdge &edge) {
+        appendEdge(out, edge, directed, multi);
+        return flush(device, out, kFlushBytes);
+    });
+    if (!edgesListed)
+        return false;
     out += "}\n";
     return flush(device, out, 0);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-class NetworkGraph;
+class GraphListing;
 class QIODevice;
 
 /// Writes a network in the DOT language, UTF-8: "strict digraph" (or "digraph" when an edge is a
@@ -12,8 +12,9 @@ class QIODevice;
 /// grey, with its key in the undirected kind.
 namespace DotGraphWriter {
 
-/// Writes `graph` to `device`; false when the device refuses the text.
-bool write(const NetworkGraph &graph, QIODevice &device);
+/// Writes `graph` to `device`; false when the device refuses the text or the graph cannot be
+/// listed whole (the writing stops there).
+bool write(const GraphListing &graph, QIODevice &device);
 
 /// A value as DOT reads it back: an identifier (ASCII letters, digits, underscores, not led by a
 /// digit) or a numeral stays bare, anything else and the keywords go in double quotes, inside

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "exports/GraphXmlText.h"
-#include "exports/NetworkGraph.h"
+#include "exports/GraphListing.h"
 
 namespace {
 
@@ -26,28 +26,34 @@ void writeAttribute(QXmlStreamWriter &xml, const QString &id, const QString &tit
     xml.writeAttribute(QStringLiteral("type"), type);
 }
 
-void writeAttributeDeclarations(QXmlStreamWriter &xml, const NetworkGraph &graph)
+// False when the nodes could not be listed for the attributes' types.
+bool writeAttributeDeclarations(QXmlStreamWriter &xml, const GraphListing &graph)
 {
+    bool listed = true;
+    const std::vector<GraphXmlText::Type> types = GraphXmlText::attributeTypes(graph, &listed);
+    if (!listed)
+        return false;
     xml.writeStartElement(QStringLiteral("attributes"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("node"));
     const QStringList names = graph.attributeNames();
     for (int i = 0; i < names.size(); ++i)
         writeAttribute(xml, QString::number(i), GraphXmlText::safe(names.at(i).toStdString()),
-                       GraphXmlText::typeName(GraphXmlText::attributeType(graph, i)));
+                       GraphXmlText::typeName(types[size_t(i)]));
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("attributes"));
     xml.writeAttribute(QStringLiteral("class"), QStringLiteral("edge"));
     writeAttribute(xml, kKindId, kKindId, QStringLiteral("string"));
     writeAttribute(xml, kFiltersId, kFiltersId, QStringLiteral("string"));
     xml.writeEndElement();
+    return true;
 }
 
-void writeNode(QXmlStreamWriter &xml, const NetworkGraph::Node &node)
+void writeNode(QXmlStreamWriter &xml, const GraphListing::Node &node)
 {
     xml.writeStartElement(QStringLiteral("node"));
     xml.writeAttribute(QStringLiteral("id"), QString::number(node.id));
     xml.writeAttribute(QStringLiteral("label"), GraphXmlText::safe(node.label));
-    if (node.firstTime != NetworkGraph::NoTime)
+    if (node.firstTime != GraphListing::NoTime)
         xml.writeAttribute(QStringLiteral("start"), GraphXmlText::timeText(node.firstTime));
     xml.writeStartElement(QStringLiteral("attvalues"));
     for (size_t i = 0; i < node.attributes.size(); ++i) {
@@ -78,14 +84,16 @@ void writeAttvalue(QXmlStreamWriter &xml, const QString &id, const QString &valu
     xml.writeAttribute(QStringLiteral("value"), value);
 }
 
-// One spell per dated entry, in time order: the moments the relationship was seen.
-void writeSpells(QXmlStreamWriter &xml, std::vector<qint64> times)
+// One spell per dated entry, in time order: the moments the relationship was seen. `sorted` is
+// scratch space kept from edge to edge.
+void writeSpells(QXmlStreamWriter &xml, const std::vector<qint64> *times, std::vector<qint64> &sorted)
 {
-    if (times.empty())
+    if (!times || times->empty())
         return;
-    std::sort(times.begin(), times.end());
+    sorted.assign(times->begin(), times->end());
+    std::sort(sorted.begin(), sorted.end());
     xml.writeStartElement(QStringLiteral("spells"));
-    for (const qint64 time : times) {
+    for (const qint64 time : sorted) {
         const QString text = GraphXmlText::timeText(time);
         xml.writeEmptyElement(QStringLiteral("spell"));
         xml.writeAttribute(QStringLiteral("start"), text);
@@ -94,33 +102,47 @@ void writeSpells(QXmlStreamWriter &xml, std::vector<qint64> times)
     xml.writeEndElement();
 }
 
-void writeEdge(QXmlStreamWriter &xml, const NetworkGraph &graph, size_t index, const QStringList &kinds)
+/// Writes the typed edges with their running index as id.
+class EdgeWriter
 {
-    const NetworkGraph::TypedEdge &edge = graph.typedEdges()[index];
-    xml.writeStartElement(QStringLiteral("edge"));
-    xml.writeAttribute(QStringLiteral("id"), QString::number(index));
-    xml.writeAttribute(QStringLiteral("source"), QString::number(graph.nodes()[size_t(edge.from)].id));
-    xml.writeAttribute(QStringLiteral("target"), QString::number(graph.nodes()[size_t(edge.to)].id));
-    xml.writeAttribute(QStringLiteral("label"), kinds.at(edge.kind));
-    xml.writeAttribute(QStringLiteral("weight"), QString::number(edge.weight));
-    if (edge.firstTime != NetworkGraph::NoTime) {
-        xml.writeAttribute(QStringLiteral("start"), GraphXmlText::timeText(edge.firstTime));
-        xml.writeAttribute(QStringLiteral("end"), GraphXmlText::timeText(edge.lastTime));
+public:
+    EdgeWriter(QXmlStreamWriter &xml, const GraphListing &graph)
+        : m_xml(xml)
+    {
+        for (const std::string &kind : graph.kindNames())
+            m_kinds << GraphXmlText::safe(kind);
     }
-    xml.writeStartElement(QStringLiteral("attvalues"));
-    writeAttvalue(xml, kKindId, kinds.at(edge.kind));
-    QStringList filters;
-    for (const std::string &filter : graph.filtersOf(graph.pairs()[size_t(edge.pair)]))
-        filters << GraphXmlText::safe(filter);
-    writeAttvalue(xml, kFiltersId, filters.join(QLatin1String(", ")));
-    xml.writeEndElement();
-    writeSpells(xml, edge.times);
-    xml.writeEndElement();
-}
+
+    void write(const GraphListing::TypedEdge &edge)
+    {
+        m_xml.writeStartElement(QStringLiteral("edge"));
+        m_xml.writeAttribute(QStringLiteral("id"), QString::number(m_index++));
+        m_xml.writeAttribute(QStringLiteral("source"), QString::number(edge.from));
+        m_xml.writeAttribute(QStringLiteral("target"), QString::number(edge.to));
+        m_xml.writeAttribute(QStringLiteral("label"), m_kinds.at(edge.kind));
+        m_xml.writeAttribute(QStringLiteral("weight"), QString::number(edge.weight));
+        if (edge.firstTime != GraphListing::NoTime) {
+            m_xml.writeAttribute(QStringLiteral("start"), GraphXmlText::timeText(edge.firstTime));
+            m_xml.writeAttribute(QStringLiteral("end"), GraphXmlText::timeText(edge.lastTime));
+        }
+        m_xml.writeStartElement(QStringLiteral("attvalues"));
+        writeAttvalue(m_xml, kKindId, m_kinds.at(edge.kind));
+        writeAttvalue(m_xml, kFiltersId, GraphXmlText::filtersText(edge.filters));
+        m_xml.writeEndElement();
+        writeSpells(m_xml, edge.times, m_sorted);
+        m_xml.writeEndElement();
+    }
+
+private:
+    QXmlStreamWriter &m_xml;
+    QStringList m_kinds;
+    qint64 m_index = 0;
+    std::vector<qint64> m_sorted;
+};
 
 } // namespace
 
-bool GexfGraphWriter::write(const NetworkGraph &graph, QIODevice &device)
+bool GexfGraphWriter::write(const GraphListing &graph, QIODevice &device)
 {
     QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
@@ -143,17 +165,24 @@ bool GexfGraphWriter::write(const NetworkGraph &graph, QIODevice &device)
         xml.writeAttribute(QStringLiteral("timeformat"), QStringLiteral("date"));
     xml.writeAttribute(QStringLiteral("defaultedgetype"),
                        graph.directed() ? QStringLiteral("directed") : QStringLiteral("undirected"));
-    writeAttributeDeclarations(xml, graph);
+    if (!writeAttributeDeclarations(xml, graph))
+        return false;
     xml.writeStartElement(QStringLiteral("nodes"));
-    for (const NetworkGraph::Node &node : graph.nodes())
+    const bool nodesListed = graph.forEachNode([&xml](const GraphListing::Node &node) {
         writeNode(xml, node);
+        return !xml.hasError();
+    });
+    if (!nodesListed)
+        return false;
     xml.writeEndElement();
-    QStringList kinds;
-    for (const std::string &kind : graph.kindNames())
-        kinds << GraphXmlText::safe(kind);
     xml.writeStartElement(QStringLiteral("edges"));
-    for (size_t i = 0; i < graph.typedEdges().size() && !xml.hasError(); ++i)
-        writeEdge(xml, graph, i, kinds);
+    EdgeWriter edges(xml, graph);
+    const bool edgesListed = graph.forEachTypedEdge([&](const GraphListing::TypedEdge &edge) {
+        edges.write(edge);
+        return !xml.hasError();
+    });
+    if (!edgesListed)
+        return false;
     xml.writeEndElement();
     xml.writeEndDocument();
     return !xml.hasError();

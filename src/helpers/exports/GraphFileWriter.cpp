@@ -18,7 +18,7 @@ GraphFileWriter::Format GraphFileWriter::formatOf(const QString &path)
     return Format::Dot;
 }
 
-bool GraphFileWriter::write(const NetworkGraph &graph, const QString &path, QString *error, const std::atomic<bool> *stop)
+bool GraphFileWriter::write(const GraphListing &graph, const QString &path, QString *error, const std::atomic<bool> *stop)
 {
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly);

@@ -5,7 +5,7 @@
 #include <QXmlStreamWriter>
 
 #include "exports/GraphXmlText.h"
-#include "exports/NetworkGraph.h"
+#include "exports/GraphListing.h"
 
 namespace {
 
@@ -21,8 +21,13 @@ void writeKey(QXmlStreamWriter &xml, const QString &id, const QString &owner, co
     xml.writeAttribute(QStringLiteral("attr.type"), type);
 }
 
-void writeKeys(QXmlStreamWriter &xml, const NetworkGraph &graph)
+// False when the nodes could not be listed for the attributes' types.
+bool writeKeys(QXmlStreamWriter &xml, const GraphListing &graph)
 {
+    bool listed = true;
+    const std::vector<GraphXmlText::Type> types = GraphXmlText::attributeTypes(graph, &listed);
+    if (!listed)
+        return false;
     const QString node = QStringLiteral("node");
     const QString edge = QStringLiteral("edge");
     const QString string = QStringLiteral("string");
@@ -32,7 +37,7 @@ void writeKeys(QXmlStreamWriter &xml, const NetworkGraph &graph)
     const QStringList names = graph.attributeNames();
     for (int i = 0; i < names.size(); ++i)
         writeKey(xml, QStringLiteral("a%1").arg(i), node, GraphXmlText::safe(names.at(i).toStdString()),
-                 GraphXmlText::typeName(GraphXmlText::attributeType(graph, i)));
+                 GraphXmlText::typeName(types[size_t(i)]));
     if (graph.timed())
         writeKey(xml, QStringLiteral("first_time"), node, QStringLiteral("first_time"), string);
     writeKey(xml, QStringLiteral("weight"), edge, QStringLiteral("weight"), QStringLiteral("double"));
@@ -42,6 +47,7 @@ void writeKeys(QXmlStreamWriter &xml, const NetworkGraph &graph)
         writeKey(xml, QStringLiteral("edge_first_time"), edge, QStringLiteral("first_time"), string);
         writeKey(xml, QStringLiteral("edge_last_time"), edge, QStringLiteral("last_time"), string);
     }
+    return true;
 }
 
 void writeData(QXmlStreamWriter &xml, const QString &key, const QString &text)
@@ -52,7 +58,7 @@ void writeData(QXmlStreamWriter &xml, const QString &key, const QString &text)
     xml.writeEndElement();
 }
 
-void writeNode(QXmlStreamWriter &xml, const NetworkGraph::Node &node)
+void writeNode(QXmlStreamWriter &xml, const GraphListing::Node &node)
 {
     xml.writeStartElement(QStringLiteral("node"));
     xml.writeAttribute(QStringLiteral("id"), QString::number(node.id));
@@ -63,26 +69,22 @@ void writeNode(QXmlStreamWriter &xml, const NetworkGraph::Node &node)
         if (!node.attributes[i].isNull())
             writeData(xml, QStringLiteral("a%1").arg(i), GraphXmlText::valueText(node.attributes[i]));
     }
-    if (node.firstTime != NetworkGraph::NoTime)
+    if (node.firstTime != GraphListing::NoTime)
         writeData(xml, QStringLiteral("first_time"), GraphXmlText::timeText(node.firstTime));
     xml.writeEndElement();
 }
 
-// One edge per pair of ends and kind, weighted by its entries.
-void writeEdge(QXmlStreamWriter &xml, const NetworkGraph &graph, size_t index, const QStringList &kinds)
+// One edge per pair of ends and kind, weighted by its entries; `index` is its place in the listing.
+void writeEdge(QXmlStreamWriter &xml, const GraphListing::TypedEdge &edge, qint64 index, const QStringList &kinds)
 {
-    const NetworkGraph::TypedEdge &edge = graph.typedEdges()[index];
     xml.writeStartElement(QStringLiteral("edge"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("e%1").arg(index));
-    xml.writeAttribute(QStringLiteral("source"), QString::number(graph.nodes()[size_t(edge.from)].id));
-    xml.writeAttribute(QStringLiteral("target"), QString::number(graph.nodes()[size_t(edge.to)].id));
+    xml.writeAttribute(QStringLiteral("source"), QString::number(edge.from));
+    xml.writeAttribute(QStringLiteral("target"), QString::number(edge.to));
     writeData(xml, QStringLiteral("weight"), QString::number(edge.weight));
     writeData(xml, QStringLiteral("kind"), kinds.at(edge.kind));
-    QStringList filters;
-    for (const std::string &filter : graph.filtersOf(graph.pairs()[size_t(edge.pair)]))
-        filters << GraphXmlText::safe(filter);
-    writeData(xml, QStringLiteral("filters"), filters.join(QLatin1String(", ")));
-    if (edge.firstTime != NetworkGraph::NoTime) {
+    writeData(xml, QStringLiteral("filters"), GraphXmlText::filtersText(edge.filters));
+    if (edge.firstTime != GraphListing::NoTime) {
         writeData(xml, QStringLiteral("edge_first_time"), GraphXmlText::timeText(edge.firstTime));
         writeData(xml, QStringLiteral("edge_last_time"), GraphXmlText::timeText(edge.lastTime));
     }
@@ -91,7 +93,7 @@ void writeEdge(QXmlStreamWriter &xml, const NetworkGraph &graph, size_t index, c
 
 } // namespace
 
-bool GraphMLGraphWriter::write(const NetworkGraph &graph, QIODevice &device)
+bool GraphMLGraphWriter::write(const GraphListing &graph, QIODevice &device)
 {
     QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
@@ -102,18 +104,28 @@ bool GraphMLGraphWriter::write(const NetworkGraph &graph, QIODevice &device)
     xml.writeAttribute(kSchemaInstance, QStringLiteral("schemaLocation"),
                        QStringLiteral("http://graphml.graphdrawing.org/xmlns "
                                       "http://graphml.graphdrawing.org/xmlns/1.0/graphml.xsd"));
-    writeKeys(xml, graph);
+    if (!writeKeys(xml, graph))
+        return false;
     xml.writeStartElement(QStringLiteral("graph"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("G"));
     xml.writeAttribute(QStringLiteral("edgedefault"),
                        graph.directed() ? QStringLiteral("directed") : QStringLiteral("undirected"));
-    for (const NetworkGraph::Node &node : graph.nodes())
+    const bool nodesListed = graph.forEachNode([&xml](const GraphListing::Node &node) {
         writeNode(xml, node);
+        return !xml.hasError();
+    });
+    if (!nodesListed)
+        return false;
     QStringList kinds;
     for (const std::string &kind : graph.kindNames())
         kinds << GraphXmlText::safe(kind);
-    for (size_t i = 0; i < graph.typedEdges().size() && !xml.hasError(); ++i)
-        writeEdge(xml, graph, i, kinds);
+    qint64 index = 0;
+    const bool edgesListed = graph.forEachTypedEdge([&](const GraphListing::TypedEdge &edge) {
+        writeEdge(xml, edge, index++, kinds);
+        return !xml.hasError();
+    });
+    if (!edgesListed)
+        return false;
     xml.writeEndElement();
     xml.writeEndDocument();
     return !xml.hasError();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-class NetworkGraph;
+class GraphListing;
 class QIODevice;
 
 /// Writes a network as GraphML: node label, colour, size and the chosen node attributes with their
@@ -9,7 +9,8 @@ class QIODevice;
 /// the number of edge entries for it, and the names of the filters that gave it.
 namespace GraphMLGraphWriter {
 
-/// Writes `graph` to `device`; false when the device refuses the text.
-bool write(const NetworkGraph &graph, QIODevice &device);
+/// Writes `graph` to `device`; false when the device refuses the text or the graph cannot be
+/// listed whole (the writing stops there).
+bool write(const GraphListing &graph, QIODevice &device);
 
 } // namespace GraphMLGraphWriter

@@ -3,8 +3,10 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include "database/groups/GraphCellReader.h"
-#include "exports/NetworkGraph.h"
+#include "exports/GraphListing.h"
 
 namespace {
 
@@ -35,29 +37,67 @@ QString GraphXmlText::safe(std::string_view utf8)
     return out;
 }
 
+QString GraphXmlText::filtersText(const std::vector<std::string> *filters)
+{
+    QString text;
+    if (!filters)
+        return text;
+    for (const std::string &filter : *filters) {
+        if (&filter != &filters->front())
+            text += QLatin1String(", ");
+        text += safe(filter);
+    }
+    return text;
+}
+
 QString GraphXmlText::valueText(const CellValue &value)
 {
     return safe(GraphCellReader::text(value));
 }
 
-GraphXmlText::Type GraphXmlText::attributeType(const NetworkGraph &graph, int index)
+GraphXmlText::Type GraphXmlText::attributeType(const GraphListing &listing, int index)
 {
-    Type type = Type::Integer;
-    bool any = false;
-    for (const NetworkGraph::Node &node : graph.nodes()) {
-        if (size_t(index) >= node.attributes.size())
-            continue;
-        switch (node.attributes[size_t(index)].kind) {
-        case CellValue::Kind::Null: break;
-        case CellValue::Kind::Integer: any = true; break;
-        case CellValue::Kind::Real:
-            any = true;
-            type = Type::Real;
-            break;
-        case CellValue::Kind::Text: return Type::Text;
+    const std::vector<Type> types = attributeTypes(listing);
+    return index >= 0 && size_t(index) < types.size() ? types[size_t(index)] : Type::Text;
+}
+
+std::vector<GraphXmlText::Type> GraphXmlText::attributeTypes(const GraphListing &listing, bool *ok)
+{
+    const size_t count = size_t(listing.attributeNames().size());
+    // Each attribute starts as Integer and only widens; `seen` tells an attribute without any value.
+    std::vector<Type> types(count, Type::Integer);
+    std::vector<bool> seen(count, false);
+    size_t texts = 0;
+    const bool listed = count == 0 || listing.forEachNode([&](const GraphListing::Node &node) {
+        const size_t present = std::min(count, node.attributes.size());
+        for (size_t i = 0; i < present; ++i) {
+            switch (node.attributes[i].kind) {
+            case CellValue::Kind::Null: break;
+            case CellValue::Kind::Integer: seen[i] = true; break;
+            case CellValue::Kind::Real:
+                seen[i] = true;
+                if (types[i] == Type::Integer)
+                    types[i] = Type::Real;
+                break;
+            case CellValue::Kind::Text:
+                seen[i] = true;
+                if (types[i] != Type::Text) {
+                    types[i] = Type::Text;
+                    ++texts;
+                }
+                break;
+            }
         }
+        // Once every attribute is text no later node can change a type.
+        return texts < count;
+    });
+    for (size_t i = 0; i < count; ++i) {
+        if (!seen[i])
+            types[i] = Type::Text;
     }
-    return any ? type : Type::Text;
+    if (ok)
+        *ok = listed || texts == count;
+    return types;
 }
 
 QString GraphXmlText::typeName(Type type)

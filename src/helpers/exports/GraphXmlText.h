@@ -3,11 +3,13 @@
 
 #include <QString>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "CellValue.h"
 
-class NetworkGraph;
+class GraphListing;
 
 /// What the two XML graph formats share: text that XML 1.0 can hold, and one value type per
 /// node attribute.
@@ -19,11 +21,16 @@ enum class Type { Integer, Real, Text };
 /// UTF-8 text as a QString, with the characters XML 1.0 forbids (most control characters, lone
 /// surrogates) replaced by U+FFFD, so that the file always reads back.
 QString safe(std::string_view utf8);
+/// The names of the filters of an edge, each made safe, joined by ", " (empty for none).
+QString filtersText(const std::vector<std::string> *filters);
 /// The value's text for an XML attribute or element.
 QString valueText(const CellValue &value);
 /// The type of node attribute `index`: Integer when every present value is an integer, Real when
-/// every one is a number, else Text.
-Type attributeType(const NetworkGraph &graph, int index);
+/// every one is a number, else Text (also when none is present).
+Type attributeType(const GraphListing &listing, int index);
+/// The type of every node attribute, in the order of attributeNames(), from one pass over the
+/// nodes; `ok` (when given) turns false when the nodes could not be listed whole.
+std::vector<Type> attributeTypes(const GraphListing &listing, bool *ok = nullptr);
 /// The type's name in both formats: long, double or string.
 QString typeName(Type type);
 /// A time of the graph (milliseconds since 1970) as ISO 8601 date and time, with milliseconds only

@@ -366,11 +366,61 @@ int NetworkGraph::addEdge(int from, int to, int filter)
 std::vector<std::string> NetworkGraph::filtersOf(const Pair &pair) const
 {
     std::vector<std::string> names;
+    filtersOf(pair, names);
+    return names;
+}
+
+void NetworkGraph::filtersOf(const Pair &pair, std::vector<std::string> &names) const
+{
+    names.clear();
     for (int i = 0; i < kMaskedFilters && i < int(m_filterNames.size()); ++i) {
         if (pair.filterMask & (quint64(1) << i))
             names.push_back(m_filterNames[size_t(i)]);
     }
     for (const int more : pair.moreFilters)
         names.push_back(m_filterNames[size_t(more)]);
-    return names;
+}
+
+bool NetworkGraph::forEachNode(const NodeVisitor &visit) const
+{
+    for (const Node &node : m_nodes) {
+        if (!visit(node))
+            return false;
+    }
+    return true;
+}
+
+bool NetworkGraph::forEachDrawnEdge(const DrawnEdgeVisitor &visit) const
+{
+    DrawnEdge drawn;
+    for (const Edge &edge : m_edges) {
+        const Pair &pair = m_pairs[size_t(edge.pair)];
+        drawn.from = m_nodes[size_t(pair.from)].id;
+        drawn.to = m_nodes[size_t(pair.to)].id;
+        drawn.key = edge.key;
+        if (!visit(drawn))
+            return false;
+    }
+    return true;
+}
+
+bool NetworkGraph::forEachTypedEdge(const TypedEdgeVisitor &visit) const
+{
+    // One vector of filter names for every edge: the visitor reads it before the next edge refills it.
+    std::vector<std::string> filters;
+    GraphListing::TypedEdge listed;
+    listed.filters = &filters;
+    for (const TypedEdge &edge : m_typedEdges) {
+        listed.from = m_nodes[size_t(edge.from)].id;
+        listed.to = m_nodes[size_t(edge.to)].id;
+        listed.kind = edge.kind;
+        listed.weight = edge.weight;
+        listed.firstTime = edge.firstTime;
+        listed.lastTime = edge.lastTime;
+        listed.times = &edge.times;
+        filtersOf(m_pairs[size_t(edge.pair)], filters);
+        if (!visit(listed))
+            return false;
+    }
+    return true;
 }

@@ -15,6 +15,7 @@
 
 #include "CellValue.h"
 #include "database/groups/GraphTables.h"
+#include "exports/GraphListing.h"
 #include "exports/HashSlots.h"
 
 class JobContext;
@@ -52,22 +53,13 @@ struct NetworkRequest {
 /// and first time, per distinct pair of ends (ordered when directed) the number of edge entries that
 /// gave it and the filter names they came from, and the typed edges: one per pair and kind, weighted
 /// by its entries, with the first and last time of them (and every entry's time when asked).
-class NetworkGraph
+class NetworkGraph : public GraphListing
 {
 public:
     enum class Kind { Directed, UndirectedMulti, Undirected };
-    /// The time of a node or edge without any readable time.
-    static constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
+    using Node = GraphListing::Node;
+    using GraphListing::NoTime;
 
-    struct Node {
-        qint64 id = 0;
-        std::string label;
-        std::string color;
-        int size = 50;
-        CellRow attributes;
-        /// The earliest time of its edge entries, in milliseconds since 1970; NoTime when none.
-        qint64 firstTime = NoTime;
-    };
     /// A distinct pair of ends (node indexes), ordered in the directed kind.
     struct Pair {
         int from = 0;
@@ -121,28 +113,31 @@ public:
     static QStringList hexColours(int n = 5);
 
     Kind kind() const { return m_kind; }
-    bool directed() const { return m_kind == Kind::Directed; }
-    /// True for the kind that keeps parallel edges.
-    bool multi() const { return m_kind == Kind::UndirectedMulti; }
+    bool directed() const override { return m_kind == Kind::Directed; }
+    bool multi() const override { return m_kind == Kind::UndirectedMulti; }
     const std::vector<TypedEdge> &typedEdges() const { return m_typedEdges; }
-    /// The kinds of the typed edges, in first-seen order.
-    const std::vector<std::string> &kindNames() const { return m_kindNames; }
-    /// True when the network was built with a time column (or from timed entries).
-    bool timed() const { return m_timed; }
-    /// Edge rows left out for want of a value at an end, and rows whose time could not be read.
-    qint64 edgeRowsLeftOut() const { return m_edgeRowsLeftOut; }
-    qint64 undatedEdgeRows() const { return m_undatedEdgeRows; }
+    const std::vector<std::string> &kindNames() const override { return m_kindNames; }
+    bool timed() const override { return m_timed; }
+    qint64 edgeRowsLeftOut() const override { return m_edgeRowsLeftOut; }
+    qint64 undatedEdgeRows() const override { return m_undatedEdgeRows; }
     const std::vector<Node> &nodes() const { return m_nodes; }
     const std::vector<Pair> &pairs() const { return m_pairs; }
     const std::vector<Edge> &edges() const { return m_edges; }
-    /// The names of the node attributes, in the order of each node's values.
-    QStringList attributeNames() const { return m_attributeNames; }
+    QStringList attributeNames() const override { return m_attributeNames; }
     /// The filter names of the edges, in first-seen order.
     const std::vector<std::string> &filterNames() const { return m_filterNames; }
     /// The filter names of a pair, in first-seen order.
     std::vector<std::string> filtersOf(const Pair &pair) const;
-    /// True when an edge joins a node to itself.
-    bool hasSelfLoop() const { return m_selfLoops > 0; }
+    /// The same into `names`, cleared first, so that a caller going over many pairs reuses one vector.
+    void filtersOf(const Pair &pair, std::vector<std::string> &names) const;
+    bool hasSelfLoop() const override { return m_selfLoops > 0; }
+
+    qint64 nodeCount() const override { return qint64(m_nodes.size()); }
+    qint64 drawnEdgeCount() const override { return qint64(m_edges.size()); }
+    qint64 typedEdgeCount() const override { return qint64(m_typedEdges.size()); }
+    bool forEachNode(const NodeVisitor &visit) const override;
+    bool forEachDrawnEdge(const DrawnEdgeVisitor &visit) const override;
+    bool forEachTypedEdge(const TypedEdgeVisitor &visit) const override;
     /// The index in nodes() of the node `id`, or -1.
     int indexOf(qint64 id) const;
     /// Calls `rewrite` on every node, to change its label or attributes (ids stay as they are).
