@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 
 #include "exports/GraphListing.h"
 
@@ -60,27 +61,35 @@ bool isKeyword(std::string_view text)
     return false;
 }
 
+// The number's digits straight onto the text, without a string of their own.
+void appendNumber(std::string &out, qint64 number)
+{
+    std::array<char, 24> digits;
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+    out.append(digits.data(), size_t(end - digits.data()));
+}
+
 void appendNode(std::string &out, const GraphListing::Node &node)
 {
-    out += std::to_string(node.id);
+    appendNumber(out, node.id);
     out += " [color=";
     out += DotGraphWriter::value(node.color);
     out += ", label=";
     out += DotGraphWriter::value(node.label);
     out += ", size=";
-    out += std::to_string(node.size);
+    appendNumber(out, node.size);
     out += "];\n";
 }
 
 void appendEdge(std::string &out, const GraphListing::DrawnEdge &edge, bool directed, bool multi)
 {
-    out += std::to_string(edge.from);
+    appendNumber(out, edge.from);
     out += directed ? " -> " : " -- ";
-    out += std::to_string(edge.to);
+    appendNumber(out, edge.to);
     out += " [color=grey";
     if (multi) {
         out += ", key=";
-        out += std::to_string(edge.key);
+        appendNumber(out, edge.key);
     }
     out += "];\n";
 }
