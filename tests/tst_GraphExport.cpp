@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The network export's core: a filter's rows through the graph tables into the graph (arrays,
 // repeats, cross products, self-loops, Filter Label, NULL ends, the include kind), colours, the DOT
-// text and its reading by graphviz, GEXF and GraphML read back, and the layout.
+// text and its reading by graphviz, GEXF and GraphML read back, the attributes' declared types, a
+// listing or a device failing mid-file, and the layout.
 #include <QBuffer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,7 +16,9 @@
 
 #include "database/DBHelper.h"
 #include "exports/DotGraphWriter.h"
+#include "exports/GexfGraphWriter.h"
 #include "exports/GraphFileWriter.h"
+#include "exports/GraphMLGraphWriter.h"
 #include "exports/GraphPresets.h"
 #include "exports/NetworkGraph.h"
 #include "exports/NetworkLayout.h"
@@ -68,6 +71,71 @@ std::vector<GraphNodeEntry> numberedEntries(int n)
         entries.push_back({CellValue::fromInteger(i), CellValue::fromInteger(i), {}});
     return entries;
 }
+
+
+// A graph listed through another: counts what it hands over and, when asked, stops reading after
+// the first node or edge as a listing that could not be read whole.
+class BrokenListing : public GraphListing
+{
+public:
+    enum class Break { None, Nodes, Edges };
+
+    BrokenListing(const NetworkGraph &graph, Break where)
+        : m_graph(graph)
+        , m_break(where)
+    {
+    }
+
+    bool directed() const override { return m_graph.directed(); }
+    bool multi() const override { return m_graph.multi(); }
+    bool timed() const override { return m_graph.timed(); }
+    bool hasSelfLoop() const override { return m_graph.hasSelfLoop(); }
+    QStringList attributeNames() const override { return m_graph.attributeNames(); }
+    const std::vector<std::string> &kindNames() const override { return m_graph.kindNames(); }
+    qint64 nodeCount() const override { return m_graph.nodeCount(); }
+    qint64 drawnEdgeCount() const override { return m_graph.drawnEdgeCount(); }
+    qint64 typedEdgeCount() const override { return m_graph.typedEdgeCount(); }
+    qint64 edgeRowsLeftOut() const override { return m_graph.edgeRowsLeftOut(); }
+    qint64 undatedEdgeRows() const override { return m_graph.undatedEdgeRows(); }
+    bool forEachNode(const NodeVisitor &visit) const override
+    {
+        return m_graph.forEachNode(counted(visit, Break::Nodes));
+    }
+    bool forEachDrawnEdge(const DrawnEdgeVisitor &visit) const override
+    {
+        return m_graph.forEachDrawnEdge(counted(visit, Break::Edges));
+    }
+    bool forEachTypedEdge(const TypedEdgeVisitor &visit) const override
+    {
+        return m_graph.forEachTypedEdge(counted(visit, Break::Edges));
+    }
+    qint64 visited() const { return m_visited; }
+
+private:
+    // The visitor, counted; a broken listing ends after its first item and so returns false.
+    template <class Item>
+    std::function<bool(const Item &)> counted(const std::function<bool(const Item &)> &visit, Break here) const
+    {
+        return [this, visit, here](const Item &item) {
+            ++m_visited;
+            return visit(item) && m_break != here;
+        };
+    }
+
+    const NetworkGraph &m_graph;
+    Break m_break;
+    mutable qint64 m_visited = 0;
+};
+
+// A device that refuses every byte, as a full disk does.
+class RefusingDevice : public QIODevice
+{
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *, qint64) override { return -1; }
+};
+
+using DeviceWriter = bool (*)(const GraphListing &, QIODevice &);
 
 struct XmlGraph {
     int nodes = 0;
@@ -630,6 +698,132 @@ for n in sorted(g.nodes, key=label):
         QCOMPARE(read.direction, multi ? QStringLiteral("undirected") : QStringLiteral("directed"));
         QVERIFY(read.attributeValues.contains(QStringLiteral("Zürich <&>")));
         QVERIFY(read.attributeValues.contains(QStringLiteral("x\uFFFDy")));
+    }
+
+    void attributeTypes_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("textFirst");
+        for (const char *file : {"types.gexf", "types.graphml"}) {
+            QTest::addRow("%s, mixed", file) << QString::fromLatin1(file) << false;
+            QTest::addRow("%s, text first", file) << QString::fromLatin1(file) << true;
+        }
+    }
+
+    // Every attribute's type from its present values, found in one pass: integers alone are long, a
+    // real among them makes double, any text string, no value at all string; a node whose row is
+    // short has no value past its end. Once every attribute is text the rest of the nodes cannot
+    // change a type, and the file is still written whole.
+    void attributeTypes()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, textFirst);
+        const CellValue none;
+        const auto integer = CellValue::fromInteger;
+        const auto real = CellValue::fromReal;
+        const auto text = [](const char *value) { return CellValue::fromText(value); };
+        QStringList names;
+        std::vector<GraphNodeEntry> entries;
+        QMap<QString, QString> expected;
+        if (textFirst) {
+            names = QStringList{"only"};
+            entries = {{integer(0), text("a"), {text("x")}}, {integer(1), text("b"), {integer(1)}},
+                       {integer(2), text("c"), {real(2.5)}}};
+            expected = {{"only", "string"}};
+        } else {
+            names = QStringList{"ints", "numbers", "texts", "none", "partly"};
+            entries = {{integer(0), text("a"), {integer(1), integer(1), real(1.5), none, integer(7)}},
+                       {integer(1), text("b"), {integer(2), real(2.5), integer(2), none, integer(8)}},
+                       {integer(2), text("c"), {none, integer(3), text("x"), none}}};
+            expected = {{"ints", "long"}, {"numbers", "double"}, {"texts", "string"}, {"none", "string"}, {"partly", "long"}};
+        }
+        const NetworkGraph graph = NetworkGraph::fromLists(
+            entries, {{integer(0), integer(1), "F"}}, NetworkGraph::Kind::Directed, names);
+        const QString path = m_work->filePath(file);
+        QVERIFY(GraphFileWriter::write(graph, path));
+        QCOMPARE(readXmlGraph(path).nodes, 3);
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&written);
+        QMap<QString, QString> declared;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            // GEXF declares <attribute title type>, GraphML <key attr.name attr.type>.
+            const QString name = attributes.value(xml.name() == QLatin1String("key") ? "attr.name" : "title").toString();
+            const QString type = attributes.value(xml.name() == QLatin1String("key") ? "attr.type" : "type").toString();
+            if (names.contains(name))
+                declared.insert(name, type);
+        }
+        QCOMPARE(declared, expected);
+    }
+
+    void listingFailureKeepsTheFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("where");
+        for (const char *file : {"net.gv", "net.gexf", "net.graphml"}) {
+            QTest::addRow("%s, nodes", file) << QString::fromLatin1(file) << int(BrokenListing::Break::Nodes);
+            QTest::addRow("%s, edges", file) << QString::fromLatin1(file) << int(BrokenListing::Break::Edges);
+        }
+    }
+
+    // A listing that cannot be read whole fails the file with a reason and leaves the file already
+    // there as it was; the same graph read whole replaces it.
+    void listingFailureKeepsTheFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, where);
+        const NetworkGraph graph = NetworkGraph::fromLists(
+            numberedEntries(5), {{CellValue::fromInteger(0), CellValue::fromInteger(1), "F"},
+                                 {CellValue::fromInteger(1), CellValue::fromInteger(2), "F"}},
+            NetworkGraph::Kind::Directed);
+        const QString path = m_work->filePath(file);
+        {
+            QFile before(path);
+            QVERIFY(before.open(QIODevice::WriteOnly));
+            before.write("kept");
+        }
+        QString error;
+        QVERIFY(!GraphFileWriter::write(BrokenListing(graph, BrokenListing::Break(where)), path, &error));
+        QVERIFY(!error.isEmpty());
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("kept"));
+        kept.close();
+        QVERIFY(GraphFileWriter::write(BrokenListing(graph, BrokenListing::Break::None), path));
+        QCOMPARE(QFileInfo(path).size() > 4, true);
+    }
+
+    void refusedWriteEndsTheListing_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("DOT") << "DOT";
+        QTest::newRow("GEXF") << "GEXF";
+        QTest::newRow("GraphML") << "GraphML";
+    }
+
+    // A device that refuses the text (a full disk) fails the writing and ends the listing, rather
+    // than the writer formatting the rest of a large graph for nothing.
+    void refusedWriteEndsTheListing()
+    {
+        QFETCH(QString, format);
+        const DeviceWriter writer = format == QLatin1String("DOT")   ? &DotGraphWriter::write
+                                    : format == QLatin1String("GEXF") ? &GexfGraphWriter::write
+                                                                      : &GraphMLGraphWriter::write;
+        // Long labels: the DOT text reaches its first write well before the last node.
+        std::vector<GraphNodeEntry> entries;
+        const std::string padding(64, 'x');
+        for (int i = 0; i < 30000; ++i)
+            entries.push_back({CellValue::fromInteger(i), CellValue::fromText(std::to_string(i) + padding), {}});
+        const NetworkGraph graph = NetworkGraph::fromLists(
+            entries, {{CellValue::fromInteger(0), CellValue::fromInteger(1), "F"}}, NetworkGraph::Kind::Directed);
+        const BrokenListing listing(graph, BrokenListing::Break::None);
+        RefusingDevice device;
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        QVERIFY(!writer(listing, device));
+        QVERIFY2(listing.visited() < graph.nodeCount() / 2, qPrintable(QString::number(listing.visited())));
     }
 
     void unwritableFileFails()

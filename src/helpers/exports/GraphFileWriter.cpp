@@ -33,11 +33,17 @@ bool GraphFileWriter::write(const GraphListing &graph, const QString &path, QStr
         file.cancelWriting();
         return false;
     }
-    if (written)
+    if (written) {
         written = file.commit();
-    else
-        file.cancelWriting();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+        if (!written && error)
+            *error = file.errorString();
+        return written;
+    }
+    // The device's own reason when it refused the text (cancelling would put its own in place);
+    // without one the graph could not be listed whole.
+    if (error)
+        *error = file.error() != QFileDevice::NoError ? file.errorString()
+                                                      : QStringLiteral("the network could not be read whole");
+    file.cancelWriting();
+    return false;
 }
