@@ -52,7 +52,8 @@ struct NetworkRequest {
 /// and the DOT file need, the graph keeps for the richer file formats each node's attribute values
 /// and first time, per distinct pair of ends (ordered when directed) the number of edge entries that
 /// gave it and the filter names they came from, and the typed edges: one per pair and kind, weighted
-/// by its entries, with the first and last time of them (and every entry's time when asked).
+/// by its entries, with the first and last time of them (and every entry's time when asked). The file
+/// writers read it as a GraphListing, which lists these vectors in order.
 class NetworkGraph : public GraphListing
 {
 public:
