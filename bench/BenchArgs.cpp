@@ -84,6 +84,8 @@ const char *BenchArgs::usage()
            "       tavrick-bench search ... --search TEXT [--words] [--case] [--regex] [--ignore-accents]\n"
            "       tavrick-bench contend --db PATH --column C --search TEXT [--words] [--case] [--regex]\n"
            "                             [--other-column C2] [--other-search REGEX] [--rounds N] [--keep]\n"
+           "       tavrick-bench graph --db PATH --column C [--search TEXT] (--relation S:T[:s|:t|:st] | --preset NAME)...\n"
+           "                           [--attribute C]... [--time C] [--multi] [--spells] [--memory-rows N] FILE\n"
            "       tavrick-bench chain --db PATH [--words] [--case] (--filter COLUMN=TERMS | --subfilter COLUMN=TERMS)...\n"
            "                           [--recipe-out FILE] [--save-db FILE]\n"
            "       tavrick-bench recipe --db PATH FILE\n"

@@ -22,6 +22,8 @@
 #include "exports/GraphPresets.h"
 #include "exports/NetworkGraph.h"
 #include "exports/NetworkLayout.h"
+#include "exports/NetworkSave.h"
+#include "exports/StreamedGraph.h"
 #include "search/FilterFactory.h"
 #include "search/RegexSearches.h"
 
@@ -70,11 +72,13 @@ double cpuSeconds()
 }
 
 // The entries of all typed edges: the rows' pairs that made the network.
-qint64 weightOf(const NetworkGraph &graph)
+qint64 weightOf(const GraphListing &graph)
 {
     qint64 weight = 0;
-    for (const NetworkGraph::TypedEdge &edge : graph.typedEdges())
+    graph.forEachTypedEdge([&weight](const GraphListing::TypedEdge &edge) {
         weight += edge.weight;
+        return true;
+    });
     return weight;
 }
 
@@ -155,16 +159,19 @@ int graphCommand(const BenchArgs &args)
         request.pseudonyms = std::make_shared<Pseudonymiser>(std::move(*pseudonyms));
     timer.restart();
     const double cpuStart = cpuSeconds();
-    std::optional<NetworkGraph> built;
+    const QString memoryRows = args.option(QStringLiteral("memory-rows"));
+    if (!memoryRows.isEmpty())
+        NetworkSave::setMemoryRows(memoryRows.toLongLong());
+    std::unique_ptr<GraphListing> built;
     {
         SqlConnection connection(helper->databasePath(), QStringLiteral("bench-graph"));
-        JobRunner::runHere(connection.name(), [&](JobContext &job) { built = NetworkGraph::build(*helper, request, job); });
+        JobRunner::runHere(connection.name(), [&](JobContext &job) { built = NetworkSave::build(*helper, request, job); });
     }
     if (!built) {
         std::fprintf(stderr, "The Graph data could not be generated.\n");
         return 1;
     }
-    const NetworkGraph &graph = *built;
+    const GraphListing &graph = *built;
     const double builtSeconds = secondsSince(timer);
     const double builtCpu = cpuSeconds();
     QString error;
@@ -174,13 +181,15 @@ int graphCommand(const BenchArgs &args)
     }
     const double seconds = secondsSince(timer);
     const double cpu = cpuSeconds();
+    const bool streamed = dynamic_cast<const StreamedGraph *>(&graph) != nullptr;
     std::printf("build_s=%.4f file_s=%.4f\n", builtSeconds, seconds - builtSeconds);
     std::printf("build_cpu_s=%.4f file_cpu_s=%.4f cpu_s=%.4f\n", builtCpu - cpuStart, cpu - builtCpu, cpu - cpuStart);
     std::printf("typed_edges=%lld weight=%lld left_out_rows=%lld undated_rows=%lld\n",
-                static_cast<long long>(graph.typedEdges().size()), static_cast<long long>(weightOf(graph)),
+                static_cast<long long>(graph.typedEdgeCount()), static_cast<long long>(weightOf(graph)),
                 static_cast<long long>(graph.edgeRowsLeftOut()), static_cast<long long>(graph.undatedEdgeRows()));
-    std::printf("nodes=%lld edges=%lld seconds=%.4f pseudonymised=%d\n", static_cast<long long>(graph.nodes().size()),
-                static_cast<long long>(graph.edges().size()), seconds, pseudonymised ? 1 : 0);
+    std::printf("nodes=%lld edges=%lld seconds=%.4f pseudonymised=%d streamed=%d peak_rss_mb=%.1f\n",
+                static_cast<long long>(graph.nodeCount()), static_cast<long long>(graph.drawnEdgeCount()), seconds,
+                pseudonymised ? 1 : 0, streamed ? 1 : 0, peakRssMb());
     std::fflush(stdout);
     return 0;
 }

@@ -38,6 +38,7 @@
 #include "exports/GraphPresets.h"
 #include "exports/NetworkLayout.h"
 #include "exports/NetworkPreview.h"
+#include "exports/NetworkSave.h"
 
 namespace {
 
@@ -343,16 +344,20 @@ void ExportGraph::previewGraph()
     }
     // The graph tables are filled and read on the job's thread; the layout follows on its own.
     auto graph = std::make_shared<std::optional<NetworkGraph>>();
+    auto error = std::make_shared<QString>();
     DBHelper *db = m_dBHelper;
     QPointer<ExportGraph> dialog(this);
     runJob(
         QStringLiteral("Forming the network..."),
-        [db, request = *request, graph](JobContext &context) { *graph = NetworkGraph::build(*db, request, context); },
-        [dialog, graph](bool cancelled) {
+        // The preview holds the whole network in memory: past its limit it is refused with the reason.
+        [db, request = *request, graph, error](JobContext &context) {
+            *graph = NetworkGraph::build(*db, request, context, error.get(), NetworkGraph::PreviewRows);
+        },
+        [dialog, graph, error](bool cancelled) {
             if (!dialog || cancelled)
                 return;
             if (!*graph)
-                dialog->warn(kSetupFailed);
+                dialog->warn(error->isEmpty() ? kSetupFailed : *error);
             else
                 dialog->startPreview(std::make_shared<const NetworkGraph>(std::move(**graph)));
         },
@@ -507,8 +512,9 @@ void ExportGraph::generateSaveData()
     runJob(
         QStringLiteral("Saving the network..."),
         [db, request = saved, path, outcome](JobContext &context) {
-            const std::optional<NetworkGraph> graph = NetworkGraph::build(*db, request, context);
-            outcome->built = graph.has_value();
+            // In memory, or past the memory budget in a scratch file beside the working database.
+            const std::unique_ptr<GraphListing> graph = NetworkSave::build(*db, request, context);
+            outcome->built = graph != nullptr;
             if (!graph)
                 return;
             outcome->written = GraphFileWriter::write(*graph, path, &outcome->error, context.stopFlag());

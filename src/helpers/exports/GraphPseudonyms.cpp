@@ -15,11 +15,8 @@
 #include "exports/NetworkGraph.h"
 #include "exports/Pseudonymiser.h"
 
-namespace {
-
-// The texts of every value at the account ends of the edge table.
-bool accountValues(DBHelper &db, const GraphTables &tables, const Pseudonymiser &pseudonyms,
-                   std::unordered_set<std::string> &values)
+bool GraphPseudonyms::forEachAccount(DBHelper &db, const GraphTables &tables, const Pseudonymiser &pseudonyms,
+                                     const std::function<void(const std::string &text)> &visit)
 {
     QStringList selects;
     const QList<GraphRelationship> relationships = tables.relationships();
@@ -44,7 +41,7 @@ bool accountValues(DBHelper &db, const GraphTables &tables, const Pseudonymiser 
     while (cursor.next(row)) {
         reader.read(row[0], items);
         for (const CellValue &item : items)
-            values.insert(GraphCellReader::text(item));
+            visit(GraphCellReader::text(item));
     }
     if (!cursor.isValid() || cursor.hasError()) {
         Console::line(cursor.errorString());
@@ -53,23 +50,26 @@ bool accountValues(DBHelper &db, const GraphTables &tables, const Pseudonymiser 
     return true;
 }
 
-} // namespace
+void GraphPseudonyms::rewriteNode(GraphListing::Node &node, bool account, const Pseudonymiser &pseudonyms,
+                                  const std::vector<Pseudonymiser::Role> &roles)
+{
+    if (account)
+        pseudonyms.pseudonymiseUtf8(node.label);
+    for (size_t i = 0; i < node.attributes.size() && i < roles.size(); ++i)
+        pseudonyms.rewriteCell(node.attributes[i], roles[i]);
+}
 
 bool GraphPseudonyms::apply(DBHelper &db, const GraphTables &tables, const Pseudonymiser &pseudonyms, NetworkGraph &graph)
 {
     if (!pseudonyms.isActive())
         return true;
     std::unordered_set<std::string> accounts;
-    if (!accountValues(db, tables, pseudonyms, accounts))
+    if (!forEachAccount(db, tables, pseudonyms, [&accounts](const std::string &text) { accounts.insert(text); }))
         return false;
     std::vector<Pseudonymiser::Role> roles;
     for (const QString &column : graph.attributeNames())
         roles.push_back(pseudonyms.roleOf(column));
-    graph.rewriteNodes([&](NetworkGraph::Node &node) {
-        if (accounts.count(node.label) > 0)
-            pseudonyms.pseudonymiseUtf8(node.label);
-        for (size_t i = 0; i < node.attributes.size() && i < roles.size(); ++i)
-            pseudonyms.rewriteCell(node.attributes[i], roles[i]);
-    });
+    graph.rewriteNodes(
+        [&](NetworkGraph::Node &node) { rewriteNode(node, accounts.count(node.label) > 0, pseudonyms, roles); });
     return true;
 }

@@ -157,8 +157,32 @@ NetworkGraph::NetworkGraph(Kind kind)
 {
 }
 
+bool NetworkGraph::fillTables(DBHelper &db, const NetworkRequest &request, JobContext &job, GraphTables &tables,
+                              QString *error)
+{
+    const auto fail = [error, &job](const QString &why) {
+        if (job.stopped())
+            return false;
+        Console::line(why);
+        if (error)
+            *error = why;
+        return false;
+    };
+    tables.setConnection(job.connection(), job.stopFlag());
+    if (!tables.create(db, request.nodeTable, request.edgeTable, request.relationships, request.attributeColumns,
+                       request.timeColumn))
+        return fail(QStringLiteral("The graph tables could not be created"));
+    job.setDone(job.doneCounter().load() + 1);
+    for (const auto &[rows, filterName] : request.sources) {
+        if (!tables.appendResults(db, rows, filterName))
+            return fail(QStringLiteral("The network of the filter %1 could not be written").arg(filterName));
+        job.setDone(job.doneCounter().load() + 1);
+    }
+    return !job.stopped();
+}
+
 std::optional<NetworkGraph> NetworkGraph::build(DBHelper &db, const NetworkRequest &request, JobContext &job,
-                                                QString *error)
+                                                QString *error, qint64 rowLimit)
 {
     const auto fail = [error](const QString &why) {
         Console::line(why);
@@ -169,20 +193,16 @@ std::optional<NetworkGraph> NetworkGraph::build(DBHelper &db, const NetworkReque
     // Steps: the tables, each filter's share, reading them back.
     const qint64 steps = request.sources.size() + 2;
     job.setTotal(steps);
+    job.setDone(0);
     GraphTables tables;
-    tables.setConnection(job.connection(), job.stopFlag());
-    if (!tables.create(db, request.nodeTable, request.edgeTable, request.relationships, request.attributeColumns,
-                       request.timeColumn))
-        return job.stopped() ? std::nullopt : fail(QStringLiteral("The graph tables could not be created"));
-    job.setDone(1);
-    for (const auto &[rows, filterName] : request.sources) {
-        if (!tables.appendResults(db, rows, filterName))
-            return job.stopped() ? std::nullopt
-                                 : fail(QStringLiteral("The network of the filter %1 could not be written").arg(filterName));
-        job.setDone(job.doneCounter().load() + 1);
-    }
-    if (job.stopped())
+    if (!fillTables(db, request, job, tables, error))
         return std::nullopt;
+    const qint64 rows = rowLimit >= 0 ? tables.nodeRows(db) + tables.edgeRows(db) : 0;
+    if (rowLimit >= 0 && rows > rowLimit)
+        return fail(QStringLiteral("The network is too large to preview: %1 rows of nodes and edges, at most %2. "
+                                   "Save it to a file instead.")
+                        .arg(rows)
+                        .arg(rowLimit));
     NetworkGraph graph = fromTables(db, tables, kindFor(request.duplicates, request.relationships), request.options);
     if (request.pseudonyms && !GraphPseudonyms::apply(db, tables, *request.pseudonyms, graph))
         return fail(QStringLiteral("The names could not be pseudonymised"));

@@ -100,8 +100,17 @@ public:
     /// Fills the graph tables of `request` through the job's connection (one gated write per filter)
     /// and builds the graph from them, telling the job its steps; none when a write failed (a
     /// message in `error`) or the job's stop flag was raised.
+    /// With `rowLimit` (>= 0), graph tables of more rows than that give none, with a message saying so
+    /// (the preview holds the whole network in memory).
     static std::optional<NetworkGraph> build(DBHelper &db, const NetworkRequest &request, JobContext &job,
-                                             QString *error = nullptr);
+                                             QString *error = nullptr, qint64 rowLimit = -1);
+    /// The rows of graph tables (nodes and edges together) a preview holds at most: about 450 MB in memory.
+    static constexpr qint64 PreviewRows = 2000000;
+    /// Creates the graph tables of `request` and fills them with each filter's share through the
+    /// job's connection (one gated write per filter), telling the job a step for the tables and one
+    /// per filter; false when a write failed (a message in `error`) or the job's stop flag was raised.
+    static bool fillTables(DBHelper &db, const NetworkRequest &request, JobContext &job, GraphTables &tables,
+                           QString *error = nullptr);
     /// Builds the graph from node and edge lists, as fromTables does.
     static NetworkGraph fromLists(const std::vector<GraphNodeEntry> &nodes, const std::vector<GraphEdgeEntry> &edges,
                                   Kind kind, const QStringList &attributeNames = {}, Options options = {});
