@@ -80,22 +80,16 @@ public:
 
     void addEdge(const CellValue &source, const CellValue &target, const GraphEdgeContext &context)
     {
-        if (context.label != m_lastFilter || m_lastFilterIndex < 0) {
-            m_lastFilter.assign(context.label);
-            m_lastFilterIndex = m_graph.filterIndex(context.label);
-        }
-        if (context.kind != m_lastKind || m_lastKindIndex < 0) {
-            m_lastKind.assign(context.kind);
-            m_lastKindIndex = m_graph.kindIndex(context.kind);
-        }
+        const int filter = m_graph.m_filterNames.indexOf(context.label);
+        const int kind = m_graph.m_kindNames.indexOf(context.kind);
         int from = nodeFor(source);
         int to = nodeFor(target);
         // Co-occurring items have no direction: the earlier node first, so that a pair is one edge
         // in whichever order the rows list them.
         if (context.cooccurrence && from > to)
             std::swap(from, to);
-        const int pair = m_graph.addEdge(from, to, m_lastFilterIndex);
-        m_graph.addTypedEdge(from, to, m_lastKindIndex, pair, context);
+        const int pair = m_graph.addEdge(from, to, filter);
+        m_graph.addTypedEdge(from, to, kind, pair, context);
         if (context.hasTime) {
             m_graph.m_timed = true;
             for (const int end : {from, to}) {
@@ -146,10 +140,6 @@ private:
     quint64 m_hash = 0;
     qint64 m_entries = 0;
     qint64 m_nextId = 0;
-    std::string m_lastFilter;
-    int m_lastFilterIndex = -1;
-    std::string m_lastKind;
-    int m_lastKindIndex = -1;
 };
 
 NetworkGraph::NetworkGraph(Kind kind)
@@ -306,15 +296,6 @@ int NetworkGraph::indexOf(qint64 id) const
     return found == m_indexOfId.end() ? -1 : found->second;
 }
 
-int NetworkGraph::kindIndex(std::string_view kind)
-{
-    const auto found = std::find(m_kindNames.begin(), m_kindNames.end(), kind);
-    if (found != m_kindNames.end())
-        return int(found - m_kindNames.begin());
-    m_kindNames.emplace_back(kind);
-    return int(m_kindNames.size()) - 1;
-}
-
 void NetworkGraph::addTypedEdge(int from, int to, int kind, int pair, const GraphEdgeContext &context)
 {
     const int low = directed() ? from : std::min(from, to);
@@ -340,15 +321,6 @@ void NetworkGraph::addTypedEdge(int from, int to, int kind, int pair, const Grap
         edge.lastTime = context.time;
     if (m_options.entryTimes)
         edge.times.push_back(context.time);
-}
-
-int NetworkGraph::filterIndex(std::string_view filter)
-{
-    const auto found = std::find(m_filterNames.begin(), m_filterNames.end(), filter);
-    if (found != m_filterNames.end())
-        return int(found - m_filterNames.begin());
-    m_filterNames.emplace_back(filter);
-    return int(m_filterNames.size()) - 1;
 }
 
 int NetworkGraph::addEdge(int from, int to, int filter)
@@ -393,12 +365,12 @@ std::vector<std::string> NetworkGraph::filtersOf(const Pair &pair) const
 void NetworkGraph::filtersOf(const Pair &pair, std::vector<std::string> &names) const
 {
     names.clear();
-    for (int i = 0; i < kMaskedFilters && i < int(m_filterNames.size()); ++i) {
+    for (int i = 0; i < kMaskedFilters && i < int(m_filterNames.names().size()); ++i) {
         if (pair.filterMask & (quint64(1) << i))
-            names.push_back(m_filterNames[size_t(i)]);
+            names.push_back(m_filterNames.names()[size_t(i)]);
     }
     for (const int more : pair.moreFilters)
-        names.push_back(m_filterNames[size_t(more)]);
+        names.push_back(m_filterNames.names()[size_t(more)]);
 }
 
 bool NetworkGraph::forEachNode(const NodeVisitor &visit) const

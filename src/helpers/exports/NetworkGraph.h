@@ -15,6 +15,7 @@
 
 #include "CellValue.h"
 #include "database/groups/GraphTables.h"
+#include "exports/FirstSeenNames.h"
 #include "exports/GraphListing.h"
 #include "exports/HashSlots.h"
 
@@ -126,7 +127,7 @@ public:
     bool directed() const override { return m_kind == Kind::Directed; }
     bool multi() const override { return m_kind == Kind::UndirectedMulti; }
     const std::vector<TypedEdge> &typedEdges() const { return m_typedEdges; }
-    const std::vector<std::string> &kindNames() const override { return m_kindNames; }
+    const std::vector<std::string> &kindNames() const override { return m_kindNames.names(); }
     bool timed() const override { return m_timed; }
     qint64 edgeRowsLeftOut() const override { return m_edgeRowsLeftOut; }
     qint64 undatedEdgeRows() const override { return m_undatedEdgeRows; }
@@ -135,7 +136,7 @@ public:
     const std::vector<Edge> &edges() const { return m_edges; }
     QStringList attributeNames() const override { return m_attributeNames; }
     /// The filter names of the edges, in first-seen order.
-    const std::vector<std::string> &filterNames() const { return m_filterNames; }
+    const std::vector<std::string> &filterNames() const { return m_filterNames.names(); }
     /// The filter names of a pair, in first-seen order.
     std::vector<std::string> filtersOf(const Pair &pair) const;
     /// The same into `names`, cleared first, so that a caller going over many pairs reuses one vector.
@@ -162,8 +163,6 @@ private:
     class Builder;
     int addEdge(int from, int to, int filter);
     void addTypedEdge(int from, int to, int kind, int pair, const GraphEdgeContext &context);
-    int filterIndex(std::string_view filter);
-    int kindIndex(std::string_view kind);
     void indexIds();
 
     Kind m_kind;
@@ -173,10 +172,10 @@ private:
     QStringList m_attributeNames;
     std::unordered_map<qint64, int> m_indexOfId;
     HashSlots m_pairOfEnds;
-    std::vector<std::string> m_filterNames;
+    FirstSeenNames m_filterNames;
     std::vector<TypedEdge> m_typedEdges;
     HashSlots m_typedOfEnds;
-    std::vector<std::string> m_kindNames;
+    FirstSeenNames m_kindNames;
     Options m_options;
     bool m_timed = false;
     qint64 m_edgeRowsLeftOut = 0;

@@ -111,14 +111,6 @@ public:
     {
         if (!ok())
             return;
-        if (context.label != m_lastFilter || m_lastFilterIndex < 0) {
-            m_lastFilter.assign(context.label);
-            m_lastFilterIndex = indexIn(m_graph.m_filterNames, context.label);
-        }
-        if (context.kind != m_lastKind || m_lastKindIndex < 0) {
-            m_lastKind.assign(context.kind);
-            m_lastKindIndex = indexIn(m_graph.m_kindNames, context.kind);
-        }
         End from = endOf(source);
         End to = endOf(target);
         // Co-occurring items have no direction: the earlier node first.
@@ -131,8 +123,8 @@ public:
         m_addEntry.bindInteger(4, to.id);
         m_addEntry.bindInteger(5, directed ? from.place : std::min(from.place, to.place));
         m_addEntry.bindInteger(6, directed ? to.place : std::max(from.place, to.place));
-        m_addEntry.bindInteger(7, m_lastFilterIndex);
-        m_addEntry.bindInteger(8, m_lastKindIndex);
+        m_addEntry.bindInteger(7, m_graph.m_filterNames.indexOf(context.label));
+        m_addEntry.bindInteger(8, m_graph.m_kindNames.indexOf(context.kind));
         if (context.hasTime) {
             m_graph.m_timed = true;
             m_addEntry.bindInteger(9, context.time);
@@ -153,15 +145,6 @@ private:
         qint64 place = 0;
         qint64 id = 0;
     };
-
-    static int indexIn(std::vector<std::string> &names, std::string_view name)
-    {
-        const auto found = std::find(names.begin(), names.end(), name);
-        if (found != names.end())
-            return int(found - names.begin());
-        names.emplace_back(name);
-        return int(names.size()) - 1;
-    }
 
     void keyOf(const CellValue &value)
     {
@@ -214,10 +197,6 @@ private:
     std::string m_key;
     qint64 m_nextId = 0;
     qint64 m_rows = 0;
-    std::string m_lastFilter;
-    int m_lastFilterIndex = -1;
-    std::string m_lastKind;
-    int m_lastKindIndex = -1;
     bool m_failed = false;
     bool m_stopped = false;
 };
@@ -350,7 +329,7 @@ bool StreamedGraph::groupPairs()
             return false;
         m_pairs = sqlite3_changes64(m_db);
     }
-    if (m_filterNames.size() > 1
+    if (m_filterNames.names().size() > 1
         && (!execute(QStringLiteral("CREATE TABLE pair_filter (lo, hi, filter, fseq, PRIMARY KEY (lo, hi, filter)) "
                                     "WITHOUT ROWID"))
             || !execute(QStringLiteral("INSERT INTO pair_filter SELECT lo, hi, filter, min(seq) FROM entry "
@@ -457,13 +436,13 @@ bool StreamedGraph::forEachTypedEdge(const TypedEdgeVisitor &visit) const
         times.emplace(m_db, QStringLiteral("SELECT first, time FROM (SELECT min(seq) OVER (PARTITION BY lo, hi, kind) "
                                            "AS first, seq, time FROM entry) WHERE time IS NOT NULL ORDER BY first, seq"));
     SqliteStatement filtersOfPair;
-    const bool manyFilters = m_filterNames.size() > 1;
+    const bool manyFilters = m_filterNames.names().size() > 1;
     if (manyFilters
         && !filtersOfPair.prepare(m_db, QStringLiteral("SELECT filter FROM pair_filter WHERE lo = ?1 AND hi = ?2 "
                                                        "ORDER BY CASE WHEN filter < %1 THEN filter ELSE %1 END, fseq")
                                             .arg(kMaskedFilters)))
         return false;
-    std::vector<std::string> filters = manyFilters ? std::vector<std::string>() : m_filterNames;
+    std::vector<std::string> filters = manyFilters ? std::vector<std::string>() : m_filterNames.names();
     std::vector<qint64> entryTimes;
     CellRow row;
     CellRow timeRow;
@@ -488,7 +467,7 @@ bool StreamedGraph::forEachTypedEdge(const TypedEdgeVisitor &visit) const
             filtersOfPair.bindInteger(1, row[7].integer);
             filtersOfPair.bindInteger(2, row[8].integer);
             while (filtersOfPair.step())
-                filters.push_back(m_filterNames.at(size_t(filtersOfPair.integer(0))));
+                filters.push_back(m_filterNames.names().at(size_t(filtersOfPair.integer(0))));
             filtersOfPair.reset();
             if (filtersOfPair.hasError())
                 return false;

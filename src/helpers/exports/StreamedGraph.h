@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "exports/FirstSeenNames.h"
 #include "exports/GraphListing.h"
 #include "exports/NetworkGraph.h"
 
@@ -49,14 +50,14 @@ public:
     bool timed() const override { return m_timed; }
     bool hasSelfLoop() const override { return m_selfLoop; }
     QStringList attributeNames() const override { return m_attributeNames; }
-    const std::vector<std::string> &kindNames() const override { return m_kindNames; }
+    const std::vector<std::string> &kindNames() const override { return m_kindNames.names(); }
     qint64 nodeCount() const override { return m_nodes; }
     qint64 drawnEdgeCount() const override { return multi() ? m_entries : m_pairs; }
     qint64 typedEdgeCount() const override { return m_typedEdges; }
     qint64 edgeRowsLeftOut() const override { return m_edgeRowsLeftOut; }
     qint64 undatedEdgeRows() const override { return m_undatedEdgeRows; }
     /// The filter names of the edges, in first-seen order.
-    const std::vector<std::string> &filterNames() const { return m_filterNames; }
+    const std::vector<std::string> &filterNames() const { return m_filterNames.names(); }
 
     bool forEachNode(const NodeVisitor &visit) const override;
     bool forEachDrawnEdge(const DrawnEdgeVisitor &visit) const override;
@@ -80,8 +81,8 @@ private:
     std::shared_ptr<const Pseudonymiser> m_pseudonyms;
     const std::atomic<bool> *m_stop = nullptr;
     QStringList m_attributeNames;
-    std::vector<std::string> m_kindNames;
-    std::vector<std::string> m_filterNames;
+    FirstSeenNames m_kindNames;
+    FirstSeenNames m_filterNames;
     bool m_timed = false;
     bool m_selfLoop = false;
     /// Node entries read from the node table: a node of an earlier position has a smaller id.
