@@ -364,18 +364,33 @@ private slots:
     void aTallyPastItsBudgetPagesAsTheGroupedRows_data()
     {
         QTest::addColumn<int>("every");
+        QTest::addColumn<int>("gap");
 
         // Every third row repeats one of 20 values, so repeats meet their spilled counts again.
-        QTest::newRow("all distinct") << 0;
-        QTest::newRow("repeats across spills") << 3;
+        QTest::newRow("all distinct") << 0 << 0;
+        QTest::newRow("repeats across spills") << 3 << 0;
+        // A search that leaves out every fifth and seventh row keeps runs of rows of many lengths.
+        QTest::newRow("runs between rows left out") << 3 << 5;
     }
 
     void aTallyPastItsBudgetPagesAsTheGroupedRows()
     {
         QFETCH(int, every);
+        QFETCH(int, gap);
         QVariantList values;
-        for (int i = 0; i < 400; ++i)
-            values << (every > 0 && i % every == 0 ? QStringLiteral("r%1").arg(i / every % 20) : QStringLiteral("u%1").arg(i));
+        QSet<QString> kept;
+        qint64 keptRows = 0;
+        for (int i = 0; i < 400; ++i) {
+            const bool left = gap > 0 && (i % gap == gap - 1 || i % 7 == 6);
+            const QString value = left ? QStringLiteral("x%1").arg(i)
+                                  : every > 0 && i % every == 0 ? QStringLiteral("r%1").arg(i / every % 20)
+                                                                : QStringLiteral("u%1").arg(i);
+            values << value;
+            if (!left) {
+                kept << value;
+                ++keptRows;
+            }
+        }
         load(values);
         const int savedBatch = Global::General::TRANSACTION_MAX_SIZE;
         Global::General::TRANSACTION_MAX_SIZE = 8;
@@ -399,13 +414,19 @@ private slots:
                      expected.mid(9, 9));
             QCOMPARE(filter->uniqMainTableNamePageRows(), qint64(expected.size()));
         });
-        filter->populate_filter_table({SearchPattern()}, QString(), QStringLiteral("OR"), true);
+        if (gap > 0) {
+            const Search s = build(QStringLiteral("^[ru]"), false, false, true);
+            filter->populate_filter_table(s.patterns, s.type, QStringLiteral("OR"), false);
+        } else {
+            filter->populate_filter_table({SearchPattern()}, QString(), QStringLiteral("OR"), true);
+        }
         QVERIFY(checks > 10);
         QVERIFY(spilled);
 
         QVERIFY(!filter->isPopulating());
         const QStringList expected = groupedList(*filter, true);
-        QCOMPARE(expected.size(), every > 0 ? 400 - 400 / every - 1 + 20 : 400);
+        QCOMPARE(expected.size(), kept.size());
+        QCOMPARE(count(filter->uniqMainTableName()), keptRows);
         QCOMPARE(filter->getTotalMainTablePageRows(), qint64(expected.size()));
         QCOMPARE(shownPage(*filter, {QStringLiteral("first")}, 1000), expected);
         QCOMPARE(shownPage(*filter, {QStringLiteral("first"), QStringLiteral("next")}, 9), expected.mid(9, 9));

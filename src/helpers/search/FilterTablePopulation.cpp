@@ -68,6 +68,8 @@ FilterTablePopulation::FilterTablePopulation(sqlite3 *db, WriteGate &gate, const
     , m_insert(std::make_unique<Statement>())
     , m_insertWith(std::make_unique<Statement>())
     , m_insertKey(std::make_unique<Statement>())
+    , m_insertRange(std::make_unique<Statement>())
+    , m_insertKeyRange(std::make_unique<Statement>())
     , m_tally(tally)
     , m_checkpointer(std::make_unique<WalCheckpointer>(db))
 {
@@ -110,6 +112,11 @@ bool FilterTablePopulation::prepare()
                              .arg(filter, columns, input)},
         {m_insertWith.get(), QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE \"key\" = ?1")
                                  .arg(filter, columns, replaced.join(QLatin1String(", ")), input)},
+        // Rows read one after another and kept whole go in with one statement: a range of keys
+        // holds exactly those rows, as the read went through them in key order.
+        {m_insertRange.get(), QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" BETWEEN ?1 AND ?2 "
+                                             "ORDER BY \"key\"")
+                                  .arg(filter, columns, input)},
     };
     for (const auto &[statement, text] : statements) {
         if (sqlite3_prepare_v2(m_db, text.toUtf8().constData(), -1, &statement->handle, nullptr) != SQLITE_OK) {
@@ -120,11 +127,18 @@ bool FilterTablePopulation::prepare()
     if (m_tables.keys.isEmpty())
         return true;
     // A list panel keeps a row once per item: the key goes in once.
-    const QString insertKey = QStringLiteral("INSERT OR IGNORE INTO main.%1 (\"key\") VALUES (?1)")
-                                  .arg(SqlConnection::quote(m_tables.keys));
-    if (sqlite3_prepare_v2(m_db, insertKey.toUtf8().constData(), -1, &m_insertKey->handle, nullptr) != SQLITE_OK) {
-        reportFailure(m_db, insertKey);
-        return false;
+    const QString keys = QStringLiteral("main.") + SqlConnection::quote(m_tables.keys);
+    const std::pair<Statement *, QString> keyStatements[] = {
+        {m_insertKey.get(), QStringLiteral("INSERT OR IGNORE INTO %1 (\"key\") VALUES (?1)").arg(keys)},
+        {m_insertKeyRange.get(), QStringLiteral("INSERT OR IGNORE INTO %1 (\"key\") SELECT \"key\" FROM %2 "
+                                                "WHERE \"key\" BETWEEN ?1 AND ?2")
+                                     .arg(keys, input)},
+    };
+    for (const auto &[statement, text] : keyStatements) {
+        if (sqlite3_prepare_v2(m_db, text.toUtf8().constData(), -1, &statement->handle, nullptr) != SQLITE_OK) {
+            reportFailure(m_db, text);
+            return false;
+        }
     }
     return true;
 }
@@ -328,12 +342,14 @@ bool FilterTablePopulation::readBatch(const RowStep &step, const Progress &progr
     m_row = m_select->handle;
     sqlite3_bind_int64(m_row, 1, m_lastKey);
     size_t read = 0;
+    m_read = 0;
     int rc = SQLITE_ROW;
     bool readAny = false;
     while ((rc = sqlite3_step(m_row)) == SQLITE_ROW) {
         readAny = true;
         m_lastKey = sqlite3_column_int64(m_row, 0);
         ++read;
+        ++m_read;
         if (sqlite3_column_type(m_row, FilterValueColumn) != SQLITE_NULL) {
             step(m_row);
             advanceProgress(progress);
@@ -368,31 +384,25 @@ bool FilterTablePopulation::writeBatch(const std::atomic<bool> *stop, const Comm
         if (!execute(m_db, QStringLiteral("begin immediate")))
             return false;
         tallied.clear();
-        for (; next < m_kept.size(); ++next) {
-            const Kept &kept = m_kept[next];
-            sqlite3_stmt *insert = kept.replaced ? m_insertWith->handle : m_insert->handle;
-            sqlite3_bind_int64(insert, 1, kept.key);
-            if (kept.replaced)
-                bindCell(insert, 2, kept.item);
-            // A refused row is reported and skipped; the search goes on.
-            if (sqlite3_step(insert) == SQLITE_DONE && sqlite3_changes(m_db) > 0) {
-                tallied.push_back({kept.hash, sqlite3_last_insert_rowid(m_db)});
-                writeKey(kept.key);
-            } else {
-                reportFailure(m_db, QString::fromUtf8(sqlite3_sql(insert)));
-                --m_written;
+        for (size_t sinceCheck = 0; next < m_kept.size();) {
+            const size_t end = runEnd(next);
+            if (!writeRun(next, end, tallied)) {
+                // A run the database refuses goes row by row: a refused row is reported and
+                // skipped, the search goes on.
+                for (size_t i = next; i < end; ++i)
+                    writeOne(m_kept[i], tallied);
             }
-            sqlite3_reset(insert);
-            if ((next & 63) == 63) {
+            sinceCheck += end - next;
+            next = end;
+            if (sinceCheck >= 64) {
+                sinceCheck = 0;
                 // A stopped search's rows are about to go: nothing more is written.
                 if (stop && stop->load(std::memory_order_relaxed)) {
                     execute(m_db, QStringLiteral("rollback"));
                     return false;
                 }
-                if (batches.due()) {
-                    ++next;
+                if (batches.due())
                     break;
-                }
             }
         }
         if (!execute(m_db, QStringLiteral("commit"))) {
@@ -411,6 +421,78 @@ bool FilterTablePopulation::writeBatch(const std::atomic<bool> *stop, const Comm
             committed();
     }
     return true;
+}
+
+size_t FilterTablePopulation::runEnd(size_t first) const
+{
+    // At most a few thousand rows a statement, so that stop and the gate's batch time are still
+    // looked at often.
+    constexpr size_t longest = 4096;
+    size_t end = first + 1;
+    if (m_kept[first].replaced)
+        return end;
+    while (end < m_kept.size() && end - first < longest && !m_kept[end].replaced
+           && m_kept[end].read == m_kept[end - 1].read + 1)
+        ++end;
+    return end;
+}
+
+bool FilterTablePopulation::writeRun(size_t first, size_t end, std::vector<RunningTally::Kept> &tallied)
+{
+    if (end - first == 1) {
+        writeOne(m_kept[first], tallied);
+        return true;
+    }
+    const qint64 from = m_kept[first].key;
+    const qint64 to = m_kept[end - 1].key;
+    sqlite3_stmt *insert = m_insertRange->handle;
+    sqlite3_bind_int64(insert, 1, from);
+    sqlite3_bind_int64(insert, 2, to);
+    const int rc = sqlite3_step(insert);
+    const auto rows = qint64(end - first);
+    const qint64 changes = rc == SQLITE_DONE ? sqlite3_changes64(m_db) : 0;
+    const qint64 last = sqlite3_last_insert_rowid(m_db);
+    sqlite3_reset(insert);
+    // A statement the database refuses writes nothing: the caller goes row by row instead.
+    if (rc != SQLITE_DONE)
+        return false;
+    if (changes != rows) {
+        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(insert)));
+        m_written += changes - rows;
+    }
+    // New rows take the row numbers after the table's largest, one by one in the select's order.
+    for (qint64 i = 0; i < std::min(changes, rows); ++i)
+        tallied.push_back({m_kept[first + size_t(i)].hash, last - changes + 1 + i});
+    if (m_insertKeyRange->handle) {
+        sqlite3_bind_int64(m_insertKeyRange->handle, 1, from);
+        sqlite3_bind_int64(m_insertKeyRange->handle, 2, to);
+        if (sqlite3_step(m_insertKeyRange->handle) == SQLITE_DONE) {
+            m_lastKeyWritten = to;
+            m_anyKeyWritten = true;
+        } else {
+            reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_insertKeyRange->handle)));
+        }
+        sqlite3_reset(m_insertKeyRange->handle);
+    }
+    return true;
+}
+
+bool FilterTablePopulation::writeOne(const Kept &kept, std::vector<RunningTally::Kept> &tallied)
+{
+    sqlite3_stmt *insert = kept.replaced ? m_insertWith->handle : m_insert->handle;
+    sqlite3_bind_int64(insert, 1, kept.key);
+    if (kept.replaced)
+        bindCell(insert, 2, kept.item);
+    const bool ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_changes(m_db) > 0;
+    if (ok) {
+        tallied.push_back({kept.hash, sqlite3_last_insert_rowid(m_db)});
+        writeKey(kept.key);
+    } else {
+        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(insert)));
+        --m_written;
+    }
+    sqlite3_reset(insert);
+    return ok;
 }
 
 bool FilterTablePopulation::writeKey(qint64 key)
@@ -447,12 +529,12 @@ void FilterTablePopulation::advanceProgress(const Progress &progress)
 
 void FilterTablePopulation::insertRow()
 {
-    m_kept.push_back({m_lastKey, false, CellValue(), RunningTally::hashOf(m_row, FilterValueColumn)});
+    m_kept.push_back({m_lastKey, m_read, false, CellValue(), RunningTally::hashOf(m_row, FilterValueColumn)});
     ++m_written;
 }
 
 void FilterTablePopulation::insertRowWith(const CellValue &filterValue)
 {
-    m_kept.push_back({m_lastKey, true, filterValue, RunningTally::hashOf(filterValue)});
+    m_kept.push_back({m_lastKey, m_read, true, filterValue, RunningTally::hashOf(filterValue)});
     ++m_written;
 }

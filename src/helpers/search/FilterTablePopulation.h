@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "CellValue.h"
+#include "search/RunningTally.h"
 
-class RunningTally;
 class StepTracker;
 class WalCheckpointer;
 class WriteGate;
@@ -93,10 +93,11 @@ public:
 
 private:
     struct Statement;
-    /// A row the read kept: its key, the item that replaces its filter value (for a list item),
-    /// and the hash of the value the filter table will hold.
+    /// A row the read kept: its key, its place in the batch's read, the item that replaces its
+    /// filter value (for a list item), and the hash of the value the filter table will hold.
     struct Kept {
         qint64 key;
+        qint64 read;
         bool replaced;
         CellValue item;
         std::uint64_t hash;
@@ -109,6 +110,9 @@ private:
     bool readBatch(const RowStep &step, const Progress &progress, const std::atomic<bool> *stop, bool &more);
     bool writeBatch(const std::atomic<bool> *stop, const Committed &committed);
     bool writeKey(qint64 key);
+    size_t runEnd(size_t first) const;
+    bool writeRun(size_t first, size_t end, std::vector<RunningTally::Kept> &tallied);
+    bool writeOne(const Kept &kept, std::vector<RunningTally::Kept> &tallied);
     QStringList clearedTables() const;
     bool stepStatement(Statement &statement);
     void advanceProgress(const Progress &progress);
@@ -124,10 +128,13 @@ private:
     std::unique_ptr<Statement> m_insert;
     std::unique_ptr<Statement> m_insertWith;
     std::unique_ptr<Statement> m_insertKey;
+    std::unique_ptr<Statement> m_insertRange;
+    std::unique_ptr<Statement> m_insertKeyRange;
     std::unique_ptr<StepTracker> m_tracker;
     std::vector<Kept> m_kept;
     sqlite3_stmt *m_row = nullptr;
     qint64 m_lastKey = 0;
+    qint64 m_read = 0; ///< rows the open batch has read
     qint64 m_written = 0;
     qint64 m_lastKeyWritten = 0;
     bool m_anyKeyWritten = false;
