@@ -71,15 +71,46 @@ double cpuSeconds()
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
 
-// The entries of all typed edges: the rows' pairs that made the network.
+// The entries of all typed edges: the rows' pairs that made the network; -1 when the listing fails.
 qint64 weightOf(const GraphListing &graph)
 {
     qint64 weight = 0;
-    graph.forEachTypedEdge([&weight](const GraphListing::TypedEdge &edge) {
+    const bool listed = graph.forEachTypedEdge([&weight](const GraphListing::TypedEdge &edge) {
         weight += edge.weight;
         return true;
     });
-    return weight;
+    return listed ? weight : -1;
+}
+
+// Writes the built network to `file` and prints its timings and counts; 1 when the write fails.
+int writeAndReport(const GraphListing &graph, const QString &file, const QElapsedTimer &timer, double cpuStart,
+                   bool pseudonymised)
+{
+    const double builtSeconds = secondsSince(timer);
+    const double builtCpu = cpuSeconds();
+    QString error;
+    if (!GraphFileWriter::write(graph, file, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    const double seconds = secondsSince(timer);
+    const double cpu = cpuSeconds();
+    const bool streamed = dynamic_cast<const StreamedGraph *>(&graph) != nullptr;
+    const qint64 weight = weightOf(graph);
+    if (weight < 0) {
+        std::fprintf(stderr, "The typed edges could not be listed.\n");
+        return 1;
+    }
+    std::printf("build_s=%.4f file_s=%.4f\n", builtSeconds, seconds - builtSeconds);
+    std::printf("build_cpu_s=%.4f file_cpu_s=%.4f cpu_s=%.4f\n", builtCpu - cpuStart, cpu - builtCpu, cpu - cpuStart);
+    std::printf("typed_edges=%lld weight=%lld left_out_rows=%lld undated_rows=%lld\n",
+                static_cast<long long>(graph.typedEdgeCount()), static_cast<long long>(weight),
+                static_cast<long long>(graph.edgeRowsLeftOut()), static_cast<long long>(graph.undatedEdgeRows()));
+    std::printf("nodes=%lld edges=%lld seconds=%.4f pseudonymised=%d streamed=%d peak_rss_mb=%.1f\n",
+                static_cast<long long>(graph.nodeCount()), static_cast<long long>(graph.drawnEdgeCount()), seconds,
+                pseudonymised ? 1 : 0, streamed ? 1 : 0, peakRssMb());
+    std::fflush(stdout);
+    return 0;
 }
 
 } // namespace
@@ -162,36 +193,17 @@ int graphCommand(const BenchArgs &args)
     const QString memoryRows = args.option(QStringLiteral("memory-rows"));
     if (!memoryRows.isEmpty())
         NetworkSave::setMemoryRows(memoryRows.toLongLong());
-    std::unique_ptr<GraphListing> built;
-    {
-        SqlConnection connection(helper->databasePath(), QStringLiteral("bench-graph"));
-        JobRunner::runHere(connection.name(), [&](JobContext &job) { built = NetworkSave::build(*helper, request, job); });
-    }
-    if (!built) {
-        std::fprintf(stderr, "The Graph data could not be generated.\n");
-        return 1;
-    }
-    const GraphListing &graph = *built;
-    const double builtSeconds = secondsSince(timer);
-    const double builtCpu = cpuSeconds();
-    QString error;
-    if (!GraphFileWriter::write(graph, args.files.first(), &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    const double seconds = secondsSince(timer);
-    const double cpu = cpuSeconds();
-    const bool streamed = dynamic_cast<const StreamedGraph *>(&graph) != nullptr;
-    std::printf("build_s=%.4f file_s=%.4f\n", builtSeconds, seconds - builtSeconds);
-    std::printf("build_cpu_s=%.4f file_cpu_s=%.4f cpu_s=%.4f\n", builtCpu - cpuStart, cpu - builtCpu, cpu - cpuStart);
-    std::printf("typed_edges=%lld weight=%lld left_out_rows=%lld undated_rows=%lld\n",
-                static_cast<long long>(graph.typedEdgeCount()), static_cast<long long>(weightOf(graph)),
-                static_cast<long long>(graph.edgeRowsLeftOut()), static_cast<long long>(graph.undatedEdgeRows()));
-    std::printf("nodes=%lld edges=%lld seconds=%.4f pseudonymised=%d streamed=%d peak_rss_mb=%.1f\n",
-                static_cast<long long>(graph.nodeCount()), static_cast<long long>(graph.drawnEdgeCount()), seconds,
-                pseudonymised ? 1 : 0, streamed ? 1 : 0, peakRssMb());
-    std::fflush(stdout);
-    return 0;
+    // A streamed listing reads its stop flag as it lists: it is written and read inside the job
+    // that owns the flag.
+    int status = 0;
+    SqlConnection connection(helper->databasePath(), QStringLiteral("bench-graph"));
+    JobRunner::runHere(connection.name(), [&](JobContext &job) {
+        const std::unique_ptr<GraphListing> built = NetworkSave::build(*helper, request, job);
+        status = built ? writeAndReport(*built, args.files.first(), timer, cpuStart, pseudonymised) : 1;
+        if (!built)
+            std::fprintf(stderr, "The Graph data could not be generated.\n");
+    });
+    return status;
 }
 
 int layoutCommand(const BenchArgs &args)

@@ -24,7 +24,8 @@ void setMemoryRows(qint64 rows);
 
 /// Fills the request's graph tables through the job's connection and builds its network, telling
 /// the job its steps; none when a write or a read failed (a message in `error`) or the job's stop
-/// flag was raised.
+/// flag was raised. A streamed network reads the job's stop flag while it is listed: list it within
+/// the job.
 std::unique_ptr<GraphListing> build(DBHelper &db, const NetworkRequest &request, JobContext &job,
                                     QString *error = nullptr);
 

@@ -36,7 +36,8 @@ public:
     /// Builds the network of `tables` in a scratch file beside the working database; none when the
     /// scratch file cannot be written, the tables cannot be read or `stop` was raised. With
     /// `pseudonyms` (active), node labels of account values and the attributes of account and text
-    /// columns are rewritten as they are listed. Each of its passes advances `done` by one.
+    /// columns are rewritten as they are listed. Each of its passes advances `done` by one. The
+    /// listing reads `stop` as it lists: the flag must outlive the graph.
     static std::unique_ptr<StreamedGraph> build(DBHelper &db, const GraphTables &tables, Kind kind,
                                                 NetworkGraph::Options options,
                                                 std::shared_ptr<const Pseudonymiser> pseudonyms = {},
