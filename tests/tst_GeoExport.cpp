@@ -109,6 +109,7 @@ private slots:
     void pointJson_data();
     void pointJson();
     void scriptRunsKeepOrder();
+    void aFullMapTakesNoMoreMarkers();
     void tables_data();
     void tables();
     void tableListText_data();
@@ -276,6 +277,24 @@ void TestGeoExport::pointJson()
     QFETCH(bool, show);
     QFETCH(QByteArray, json);
     QCOMPARE(QByteArray::fromStdString(GeoMarkerScript::pointJson(point(lat, lon, label), show)), json);
+}
+
+void TestGeoExport::aFullMapTakesNoMoreMarkers()
+{
+    QString calls;
+    GeoMarkerScript script([&calls](const QString &run) { calls += run; }, 1 << 16, 3);
+    const GeoPoint placeable = point(text("45"), text("9"));
+    QVERIFY(script.addMarker(placeable, true));
+    QVERIFY(!script.addMarker(point(CellValue::null(), text("9")), true));
+    QVERIFY(script.addMarker(placeable, true));
+    QVERIFY(!script.full());
+    QVERIFY(script.addMarker(placeable, true));
+    QVERIFY(script.full());
+    QVERIFY(!script.addMarker(placeable, true));
+    script.flush();
+    QCOMPARE(script.placed(), 3);
+    QCOMPARE(script.leftOff(), 1);
+    QCOMPARE(calls.count(QStringLiteral("addMarker(")), 3);
 }
 
 void TestGeoExport::scriptRunsKeepOrder()

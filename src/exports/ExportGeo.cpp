@@ -133,8 +133,16 @@ GeoPointColumns ExportGeo::chosenColumns() const
     return columns;
 }
 
-QString ExportGeo::pointCountText(qint64 withoutPoint, qint64 rows)
+QString ExportGeo::pointCountText(qint64 withoutPoint, qint64 rows, bool full)
 {
+    if (full) {
+        const QString before = withoutPoint == 0
+                                   ? QString()
+                                   : QStringLiteral(" (%1 rows read before them have no usable point)").arg(withoutPoint);
+        return QStringLiteral("The map shows the first %1 points, the most it holds%2; Save in the dialog writes every row.")
+            .arg(rows - withoutPoint)
+            .arg(before);
+    }
     if (rows == 0)
         return QStringLiteral("The chosen filters hold no rows.");
     if (withoutPoint == 0)
@@ -142,9 +150,9 @@ QString ExportGeo::pointCountText(qint64 withoutPoint, qint64 rows)
     return QStringLiteral("%1 of %2 rows have no usable point").arg(withoutPoint).arg(rows);
 }
 
-void ExportGeo::showPointCount(qint64 withoutPoint, qint64 rows)
+void ExportGeo::showPointCount(qint64 withoutPoint, qint64 rows, bool full)
 {
-    const QString text = pointCountText(withoutPoint, rows);
+    const QString text = pointCountText(withoutPoint, rows, full);
     ui->labelPointCount->setText(text);
     if (m_mapWindow)
         m_mapWindow->setPointCount(text);
@@ -210,17 +218,22 @@ void ExportGeo::loadFinished(bool ok)
     const Pseudonymiser::Role labelRole = pseudonyms.roleOf(columns.label);
     GeoMarkerScript script([window](const QString &run) { window->runScript(run); });
     GeoPoint point;
+    // A row met once the map is full is not drawn, and no further row is read.
+    bool full = false;
     for (const QString &filter : std::as_const(m_previewFilters)) {
         GeoPointRows rows(*m_dBHelper, m_choices.groupOutputs(filter), columns);
-        while (rows.next(point)) {
+        while (!full && rows.next(point)) {
+            full = script.full();
             pseudonyms.rewriteCell(point.label, labelRole);
             script.addMarker(point, show);
         }
         script.fitBounds();
+        if (full)
+            break;
     }
     script.flush();
     Console::line(script.summary());
-    showPointCount(script.leftOff(), script.placed() + script.leftOff());
+    showPointCount(script.leftOff(), script.placed() + script.leftOff(), full);
 }
 
 void ExportGeo::saveMap()

@@ -51,7 +51,7 @@ public:
     /// The point's columns as chosen now: one list column in both selectors is read in the chosen order.
     GeoPointColumns chosenColumns() const;
     /// "196 of 201 rows have no usable point", or its forms for none and for no rows.
-    static QString pointCountText(qint64 withoutPoint, qint64 rows);
+    static QString pointCountText(qint64 withoutPoint, qint64 rows, bool full = false);
 
 signals:
     /// A save has written a file; the text says what (for the main window's status bar).
@@ -81,7 +81,7 @@ private:
     void fillColumnSelector(QComboBox *selector, const QStringList &columns, int index);
     static QString chosenColumn(const QComboBox *selector);
     void warn(QWidget *parent, const QString &text);
-    void showPointCount(qint64 withoutPoint, qint64 rows);
+    void showPointCount(qint64 withoutPoint, qint64 rows, bool full = false);
     /// The pseudonyms of the working database when exports pseudonymise, else one that changes nothing.
     Pseudonymiser labelPseudonyms();
     void reportWrite(const GeoExporter::Written &written, const QString &path);

@@ -23,13 +23,15 @@ void appendPointJson(std::string &out, const GeoPoint &point, bool show)
 
 } // namespace
 
-GeoMarkerScript::GeoMarkerScript(RunSink sink, size_t runBytes)
-    : m_sink(std::move(sink)), m_runBytes(runBytes)
+GeoMarkerScript::GeoMarkerScript(RunSink sink, size_t runBytes, qint64 maxPoints)
+    : m_sink(std::move(sink)), m_runBytes(runBytes), m_maxPoints(maxPoints)
 {
 }
 
 bool GeoMarkerScript::addMarker(const GeoPoint &point, bool show)
 {
+    if (full())
+        return false;
     if (!isPlaceable(point)) {
         ++m_leftOff;
         return false;

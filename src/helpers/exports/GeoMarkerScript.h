@@ -17,17 +17,25 @@
 /// members and ": " after keys: lat and lng as stored (numbers as JSON numbers, text as JSON
 /// strings), the label's text form as name, and show. Characters outside ASCII are \u escapes,
 /// so a run is plain ASCII. Points that the map cannot place are left off and counted.
+///
+/// The page holds every marker it is given, so a map takes at most maxPoints() of them: past that
+/// it is full() and the caller stops reading.
 class GeoMarkerScript
 {
 public:
     using RunSink = std::function<void(const QString &script)>;
     static constexpr size_t kRunBytes = size_t(1) << 16;
+    /// The markers a map page takes.
+    static constexpr qint64 kMaxPoints = 1000000;
 
-    explicit GeoMarkerScript(RunSink sink, size_t runBytes = kRunBytes);
+    explicit GeoMarkerScript(RunSink sink, size_t runBytes = kRunBytes, qint64 maxPoints = kMaxPoints);
 
     /// Adds the call for one point; false, and nothing added, when its latitude or longitude is not
-    /// a number in range.
+    /// a number in range (counted as left off) or the map is full() (not counted).
     bool addMarker(const GeoPoint &point, bool show);
+    /// True once maxPoints() markers are placed.
+    bool full() const { return m_placed >= m_maxPoints; }
+    qint64 maxPoints() const { return m_maxPoints; }
     /// Adds "fitBounds();", which frames every point added so far.
     void fitBounds();
     /// Hands what is gathered to the sink.
@@ -46,6 +54,7 @@ private:
 
     RunSink m_sink;
     size_t m_runBytes;
+    qint64 m_maxPoints;
     std::string m_run;
     qint64 m_placed = 0;
     qint64 m_leftOff = 0;
