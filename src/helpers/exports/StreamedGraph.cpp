@@ -14,6 +14,7 @@
 #include "database/SqlConnection.h"
 #include "database/SqliteRowCursor.h"
 #include "database/SqliteStatement.h"
+#include "database/StopInterrupt.h"
 #include "database/groups/GraphCellReader.h"
 #include "database/groups/GraphTables.h"
 #include "exports/GraphPseudonyms.h"
@@ -36,11 +37,6 @@ QString attributeColumns(int count, const QString &prefix = QString())
     for (int i = 0; i < count; ++i)
         columns << prefix + QStringLiteral("a%1").arg(i);
     return columns.join(QLatin1String(", "));
-}
-
-int progressStop(void *flag)
-{
-    return static_cast<const std::atomic<bool> *>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 } // namespace
@@ -203,6 +199,7 @@ private:
 
 StreamedGraph::~StreamedGraph()
 {
+    m_interrupt.reset();
     sqlite3_close(m_db);
 }
 
@@ -224,8 +221,7 @@ bool StreamedGraph::open(const QString &besideFile)
                           .arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
         return false;
     }
-    if (m_stop)
-        sqlite3_progress_handler(m_db, 10000, progressStop, const_cast<std::atomic<bool> *>(m_stop));
+    m_interrupt.emplace(m_db, m_stop, 10000);
     // Nothing here outlives the export: no journal, no syncing.
     const int attributes = int(m_attributeNames.size());
     const QString attributeList = attributes > 0 ? QStringLiteral(", ") + attributeColumns(attributes) : QString();

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "database/StopInterrupt.h"
 #include "exports/FirstSeenNames.h"
 #include "exports/GraphListing.h"
 #include "exports/NetworkGraph.h"
@@ -81,6 +83,7 @@ private:
     NetworkGraph::Options m_options;
     std::shared_ptr<const Pseudonymiser> m_pseudonyms;
     const std::atomic<bool> *m_stop = nullptr;
+    std::optional<StopInterrupt> m_interrupt; ///< on the scratch connection, while it is open
     QStringList m_attributeNames;
     FirstSeenNames m_kindNames;
     FirstSeenNames m_filterNames;

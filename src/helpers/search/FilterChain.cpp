@@ -4,6 +4,7 @@
 #include "database/DBHelper.h"
 #include "database/FilteredPositions.h"
 #include "database/SqlConnection.h"
+#include "database/StopInterrupt.h"
 #include "database/groups/GroupKeySet.h"
 
 #include <QSqlDatabase>
@@ -12,30 +13,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// Interrupts the statement running on `db` once `stop` is raised; gone with the object.
-class StopInterrupt
-{
-public:
-    StopInterrupt(sqlite3 *db, const std::atomic<bool> *stop)
-        : m_db(stop ? db : nullptr)
-    {
-        if (m_db)
-            sqlite3_progress_handler(m_db, 4096, &StopInterrupt::interrupts, const_cast<std::atomic<bool> *>(stop));
-    }
-    ~StopInterrupt()
-    {
-        if (m_db)
-            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
-    }
-    StopInterrupt(const StopInterrupt &) = delete;
-    StopInterrupt &operator=(const StopInterrupt &) = delete;
-
-private:
-    static int interrupts(void *flag) { return static_cast<std::atomic<bool> *>(flag)->load(std::memory_order_relaxed) ? 1 : 0; }
-
-    sqlite3 *m_db;
-};
 
 bool raised(const std::atomic<bool> *stop)
 {

@@ -25,6 +25,7 @@
 #include "search/RunningTally.h"
 #include "NumberText.h"
 #include "database/SqlConnection.h"
+#include "database/StopInterrupt.h"
 
 namespace {
 
@@ -506,12 +507,7 @@ bool FilterFactory::finishPopulation(sqlite3 *db, FilterTablePopulation &populat
         return ok;
     };
     // A stop raised during the sort interrupts it.
-    if (reader && stop) {
-        sqlite3_progress_handler(
-            reader, 10000,
-            [](void *flag) { return static_cast<const std::atomic<bool> *>(flag)->load(std::memory_order_relaxed) ? 1 : 0; },
-            const_cast<std::atomic<bool> *>(stop));
-    }
+    const StopInterrupt interrupt(reader, stop, 10000);
     if (!reader || sqlite3_prepare_v2(reader, sorted.toUtf8().constData(), -1, &read, nullptr) != SQLITE_OK
         || sqlite3_prepare_v2(db, insert.toUtf8().constData(), -1, &write, nullptr) != SQLITE_OK) {
         Console::line(QStringLiteral("SQL error executeQuery from %1").arg(reader ? sorted : insert));
