@@ -42,6 +42,8 @@ public:
 
     qint64 integer(int column) const;
     bool isNull(int column) const;
+    /// The statement itself, for loops that bind and read it with SQLite's own calls.
+    sqlite3_stmt *handle() const { return m_statement; }
 
 private:
     sqlite3_stmt *m_statement = nullptr;

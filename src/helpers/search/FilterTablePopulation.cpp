@@ -11,15 +11,11 @@
 #include "Console.h"
 #include "Global.h"
 #include "database/SqlConnection.h"
+#include "database/SqliteStatement.h"
 #include "database/WalCheckpointer.h"
 #include "database/WriteGate.h"
 #include "search/RunningTally.h"
 #include "database/StepTracker.h"
-
-struct FilterTablePopulation::Statement {
-    sqlite3_stmt *handle = nullptr;
-    ~Statement() { sqlite3_finalize(handle); }
-};
 
 namespace {
 
@@ -38,20 +34,6 @@ void reportFailure(sqlite3 *db, const QString &statement)
     Console::line(QStringLiteral("SQL error executeQuery from %1").arg(statement));
 }
 
-bool bindCell(sqlite3_stmt *statement, int index, const CellValue &cell)
-{
-    switch (cell.kind) {
-    case CellValue::Kind::Null: return sqlite3_bind_null(statement, index) == SQLITE_OK;
-    case CellValue::Kind::Integer: return sqlite3_bind_int64(statement, index, cell.integer) == SQLITE_OK;
-    case CellValue::Kind::Real: return sqlite3_bind_double(statement, index, cell.real) == SQLITE_OK;
-    case CellValue::Kind::Text:
-        return sqlite3_bind_text64(statement, index, cell.text.data(), cell.text.size(), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8)
-               == SQLITE_OK;
-    }
-    return false;
-}
-
 } // namespace
 
 FilterTablePopulation::FilterTablePopulation(sqlite3 *db, WriteGate &gate, const Tables &tables,
@@ -64,12 +46,6 @@ FilterTablePopulation::FilterTablePopulation(sqlite3 *db, WriteGate &gate, const
     , m_filterColumn(filterColumn)
     , m_keyColumn(int(columns.indexOf(QStringLiteral("key"))))
     , m_inputRowsTotal(inputRowsTotal)
-    , m_select(std::make_unique<Statement>())
-    , m_insert(std::make_unique<Statement>())
-    , m_insertWith(std::make_unique<Statement>())
-    , m_insertKey(std::make_unique<Statement>())
-    , m_insertRange(std::make_unique<Statement>())
-    , m_insertKeyRange(std::make_unique<Statement>())
     , m_tally(tally)
     , m_checkpointer(std::make_unique<WalCheckpointer>(db))
 {
@@ -102,43 +78,39 @@ bool FilterTablePopulation::prepare()
     for (int i = 0; i < m_columns.size(); ++i)
         replaced << (i == m_filterColumn ? QStringLiteral("?2") : SqlConnection::quote(m_columns.at(i)));
     const QString filter = QStringLiteral("main.") + SqlConnection::quote(m_tables.filter);
-    const std::pair<Statement *, QString> statements[] = {
+    const std::pair<SqliteStatement *, QString> statements[] = {
         // Key order is the stored order; reading from the last key seen lets every batch end its
         // read before it writes and pick up where it stopped. Only the key and the filter value
         // are read for every row; a kept row is copied whole by its key.
-        {m_select.get(), QStringLiteral("SELECT \"key\", %1 FROM %2 WHERE \"key\" > ? ORDER BY \"key\"")
+        {&m_select, QStringLiteral("SELECT \"key\", %1 FROM %2 WHERE \"key\" > ? ORDER BY \"key\"")
                              .arg(SqlConnection::quote(m_columns.at(m_filterColumn)), input)},
-        {m_insert.get(), QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" = ?1")
+        {&m_insert, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" = ?1")
                              .arg(filter, columns, input)},
-        {m_insertWith.get(), QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE \"key\" = ?1")
+        {&m_insertWith, QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE \"key\" = ?1")
                                  .arg(filter, columns, replaced.join(QLatin1String(", ")), input)},
         // Rows read one after another and kept whole go in with one statement: a range of keys
         // holds exactly those rows, as the read went through them in key order.
-        {m_insertRange.get(), QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" BETWEEN ?1 AND ?2 "
+        {&m_insertRange, QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE \"key\" BETWEEN ?1 AND ?2 "
                                              "ORDER BY \"key\"")
                                   .arg(filter, columns, input)},
     };
     for (const auto &[statement, text] : statements) {
-        if (sqlite3_prepare_v2(m_db, text.toUtf8().constData(), -1, &statement->handle, nullptr) != SQLITE_OK) {
-            reportFailure(m_db, text);
+        if (!statement->prepare(m_db, text))
             return false;
-        }
     }
     if (m_tables.keys.isEmpty())
         return true;
     // A list panel keeps a row once per item: the key goes in once.
     const QString keys = QStringLiteral("main.") + SqlConnection::quote(m_tables.keys);
-    const std::pair<Statement *, QString> keyStatements[] = {
-        {m_insertKey.get(), QStringLiteral("INSERT OR IGNORE INTO %1 (\"key\") VALUES (?1)").arg(keys)},
-        {m_insertKeyRange.get(), QStringLiteral("INSERT OR IGNORE INTO %1 (\"key\") SELECT \"key\" FROM %2 "
+    const std::pair<SqliteStatement *, QString> keyStatements[] = {
+        {&m_insertKey, QStringLiteral("INSERT OR IGNORE INTO %1 (\"key\") VALUES (?1)").arg(keys)},
+        {&m_insertKeyRange, QStringLiteral("INSERT OR IGNORE INTO %1 (\"key\") SELECT \"key\" FROM %2 "
                                                 "WHERE \"key\" BETWEEN ?1 AND ?2")
                                      .arg(keys, input)},
     };
     for (const auto &[statement, text] : keyStatements) {
-        if (sqlite3_prepare_v2(m_db, text.toUtf8().constData(), -1, &statement->handle, nullptr) != SQLITE_OK) {
-            reportFailure(m_db, text);
+        if (!statement->prepare(m_db, text))
             return false;
-        }
     }
     return true;
 }
@@ -163,18 +135,16 @@ QString setAsideName(const QString &table)
 
 bool FilterTablePopulation::queryText(const QString &statement, const QString &bound, QString *text)
 {
-    Statement query;
-    if (sqlite3_prepare_v2(m_db, statement.toUtf8().constData(), -1, &query.handle, nullptr) != SQLITE_OK) {
-        reportFailure(m_db, statement);
+    SqliteStatement query;
+    if (!query.prepare(m_db, statement))
         return false;
-    }
     const QByteArray value = bound.toUtf8();
     if (!bound.isNull())
-        sqlite3_bind_text(query.handle, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(query.handle) != SQLITE_ROW)
+        query.bindText(1, std::string_view(value.constData(), size_t(value.size())));
+    if (sqlite3_step(query.handle()) != SQLITE_ROW)
         return false;
     if (text)
-        *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query.handle, 0)));
+        *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(query.handle(), 0)));
     return true;
 }
 
@@ -237,20 +207,16 @@ bool FilterTablePopulation::emptyTable(const QString &table, const std::atomic<b
 {
     // In batches of the gate, a range of row numbers at a time.
     const QString quoted = QStringLiteral("main.") + SqlConnection::quote(table);
-    Statement bounds;
-    Statement erase;
-    const QString boundsText = QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(quoted);
-    const QString eraseText = QStringLiteral("DELETE FROM %1 WHERE rowid < ?").arg(quoted);
-    if (sqlite3_prepare_v2(m_db, boundsText.toUtf8().constData(), -1, &bounds.handle, nullptr) != SQLITE_OK
-        || sqlite3_prepare_v2(m_db, eraseText.toUtf8().constData(), -1, &erase.handle, nullptr) != SQLITE_OK) {
-        reportFailure(m_db, boundsText);
+    SqliteStatement bounds;
+    SqliteStatement erase;
+    if (!bounds.prepare(m_db, QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(quoted))
+        || !erase.prepare(m_db, QStringLiteral("DELETE FROM %1 WHERE rowid < ?").arg(quoted)))
         return false;
-    }
-    if (sqlite3_step(bounds.handle) != SQLITE_ROW || sqlite3_column_type(bounds.handle, 0) == SQLITE_NULL)
+    if (sqlite3_step(bounds.handle()) != SQLITE_ROW || sqlite3_column_type(bounds.handle(), 0) == SQLITE_NULL)
         return true;
-    const sqlite3_int64 first = sqlite3_column_int64(bounds.handle, 0);
-    const sqlite3_int64 last = sqlite3_column_int64(bounds.handle, 1);
-    sqlite3_reset(bounds.handle);
+    const sqlite3_int64 first = sqlite3_column_int64(bounds.handle(), 0);
+    const sqlite3_int64 last = sqlite3_column_int64(bounds.handle(), 1);
+    sqlite3_reset(bounds.handle());
     constexpr sqlite3_int64 chunk = 2000;
     WriteGate::Batches batches(m_gate, stop);
     bool open = false;
@@ -262,7 +228,7 @@ bool FilterTablePopulation::emptyTable(const QString &table, const std::atomic<b
                 return false;
             open = true;
         }
-        sqlite3_bind_int64(erase.handle, 1, below);
+        erase.bindInteger(1, below);
         if (!stepStatement(erase)) {
             execute(m_db, QStringLiteral("rollback"));
             return false;
@@ -319,13 +285,13 @@ bool FilterTablePopulation::run(const RowStep &step, const Progress &progress, c
     return true;
 }
 
-bool FilterTablePopulation::stepStatement(Statement &statement)
+bool FilterTablePopulation::stepStatement(SqliteStatement &statement)
 {
-    const int rc = sqlite3_step(statement.handle);
+    const int rc = sqlite3_step(statement.handle());
     const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
     if (!ok)
-        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(statement.handle)));
-    sqlite3_reset(statement.handle);
+        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(statement.handle())));
+    sqlite3_reset(statement.handle());
     return ok;
 }
 
@@ -339,7 +305,7 @@ bool FilterTablePopulation::readBatch(const RowStep &step, const Progress &progr
     const size_t cap = size_t(qMax(1, Global::General::TRANSACTION_MAX_SIZE));
     const auto batchTime = m_gate.batchTime();
     const auto started = std::chrono::steady_clock::now();
-    m_row = m_select->handle;
+    m_row = m_select.handle();
     sqlite3_bind_int64(m_row, 1, m_lastKey);
     size_t read = 0;
     m_read = 0;
@@ -445,7 +411,7 @@ bool FilterTablePopulation::writeRun(size_t first, size_t end, std::vector<Runni
     }
     const qint64 from = m_kept[first].key;
     const qint64 to = m_kept[end - 1].key;
-    sqlite3_stmt *insert = m_insertRange->handle;
+    sqlite3_stmt *insert = m_insertRange.handle();
     sqlite3_bind_int64(insert, 1, from);
     sqlite3_bind_int64(insert, 2, to);
     const int rc = sqlite3_step(insert);
@@ -463,26 +429,26 @@ bool FilterTablePopulation::writeRun(size_t first, size_t end, std::vector<Runni
     // New rows take the row numbers after the table's largest, one by one in the select's order.
     for (qint64 i = 0; i < std::min(changes, rows); ++i)
         tallied.push_back({m_kept[first + size_t(i)].hash, last - changes + 1 + i});
-    if (m_insertKeyRange->handle) {
-        sqlite3_bind_int64(m_insertKeyRange->handle, 1, from);
-        sqlite3_bind_int64(m_insertKeyRange->handle, 2, to);
-        if (sqlite3_step(m_insertKeyRange->handle) == SQLITE_DONE) {
+    if (m_insertKeyRange.handle()) {
+        sqlite3_bind_int64(m_insertKeyRange.handle(), 1, from);
+        sqlite3_bind_int64(m_insertKeyRange.handle(), 2, to);
+        if (sqlite3_step(m_insertKeyRange.handle()) == SQLITE_DONE) {
             m_lastKeyWritten = to;
             m_anyKeyWritten = true;
         } else {
-            reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_insertKeyRange->handle)));
+            reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_insertKeyRange.handle())));
         }
-        sqlite3_reset(m_insertKeyRange->handle);
+        sqlite3_reset(m_insertKeyRange.handle());
     }
     return true;
 }
 
 bool FilterTablePopulation::writeOne(const Kept &kept, std::vector<RunningTally::Kept> &tallied)
 {
-    sqlite3_stmt *insert = kept.replaced ? m_insertWith->handle : m_insert->handle;
+    sqlite3_stmt *insert = kept.replaced ? m_insertWith.handle() : m_insert.handle();
     sqlite3_bind_int64(insert, 1, kept.key);
     if (kept.replaced)
-        bindCell(insert, 2, kept.item);
+        m_insertWith.bind(2, kept.item);
     const bool ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_changes(m_db) > 0;
     if (ok) {
         tallied.push_back({kept.hash, sqlite3_last_insert_rowid(m_db)});
@@ -498,17 +464,17 @@ bool FilterTablePopulation::writeOne(const Kept &kept, std::vector<RunningTally:
 bool FilterTablePopulation::writeKey(qint64 key)
 {
     // Rows come in key order, so the items of one list row come together: one insert per row.
-    if (!m_insertKey->handle || (m_anyKeyWritten && key == m_lastKeyWritten))
+    if (!m_insertKey.handle() || (m_anyKeyWritten && key == m_lastKeyWritten))
         return true;
-    sqlite3_bind_int64(m_insertKey->handle, 1, key);
-    const bool ok = sqlite3_step(m_insertKey->handle) == SQLITE_DONE;
+    sqlite3_bind_int64(m_insertKey.handle(), 1, key);
+    const bool ok = sqlite3_step(m_insertKey.handle()) == SQLITE_DONE;
     if (ok) {
         m_lastKeyWritten = key;
         m_anyKeyWritten = true;
     } else {
-        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_insertKey->handle)));
+        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_insertKey.handle())));
     }
-    sqlite3_reset(m_insertKey->handle);
+    sqlite3_reset(m_insertKey.handle());
     return ok;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CellValue.h"
+#include "database/SqliteStatement.h"
 #include "search/RunningTally.h"
 
 class StepTracker;
@@ -92,7 +93,6 @@ public:
     static bool execute(sqlite3 *db, const QString &statement);
 
 private:
-    struct Statement;
     /// A row the read kept: its key, its place in the batch's read, the item that replaces its
     /// filter value (for a list item), and the hash of the value the filter table will hold.
     struct Kept {
@@ -114,7 +114,7 @@ private:
     bool writeRun(size_t first, size_t end, std::vector<RunningTally::Kept> &tallied);
     bool writeOne(const Kept &kept, std::vector<RunningTally::Kept> &tallied);
     QStringList clearedTables() const;
-    bool stepStatement(Statement &statement);
+    bool stepStatement(SqliteStatement &statement);
     void advanceProgress(const Progress &progress);
 
     sqlite3 *m_db;
@@ -124,12 +124,12 @@ private:
     int m_filterColumn;
     int m_keyColumn;
     qint64 m_inputRowsTotal;
-    std::unique_ptr<Statement> m_select;
-    std::unique_ptr<Statement> m_insert;
-    std::unique_ptr<Statement> m_insertWith;
-    std::unique_ptr<Statement> m_insertKey;
-    std::unique_ptr<Statement> m_insertRange;
-    std::unique_ptr<Statement> m_insertKeyRange;
+    SqliteStatement m_select;
+    SqliteStatement m_insert;
+    SqliteStatement m_insertWith;
+    SqliteStatement m_insertKey;
+    SqliteStatement m_insertRange;
+    SqliteStatement m_insertKeyRange;
     std::unique_ptr<StepTracker> m_tracker;
     std::vector<Kept> m_kept;
     sqlite3_stmt *m_row = nullptr;

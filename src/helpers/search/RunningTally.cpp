@@ -6,6 +6,7 @@
 #include "CellValue.h"
 #include "Console.h"
 #include "database/SqlConnection.h"
+#include "database/SqliteStatement.h"
 #include "database/WriteGate.h"
 #include "search/FilterTablePopulation.h"
 
@@ -85,18 +86,6 @@ std::uint64_t bloomBit(std::uint64_t hash, int probe)
     return (hash + std::uint64_t(probe) * step) & BloomMask;
 }
 
-struct Statement {
-    sqlite3_stmt *handle = nullptr;
-    ~Statement() { sqlite3_finalize(handle); }
-    bool prepare(sqlite3 *db, const QString &text)
-    {
-        if (db && sqlite3_prepare_v2(db, text.toUtf8().constData(), -1, &handle, nullptr) == SQLITE_OK)
-            return true;
-        Console::line(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString());
-        Console::line(QStringLiteral("SQL error executeQuery from %1").arg(text));
-        return false;
-    }
-};
 
 } // namespace
 
@@ -237,7 +226,7 @@ bool RunningTally::lookUp(sqlite3_stmt *statement, std::uint64_t hash, Entry &en
 
 void RunningTally::add(const std::vector<Kept> &batch, sqlite3 *db)
 {
-    Statement lookup;
+    SqliteStatement lookup;
     bool prepared = false;
     std::lock_guard lock(m_mutex);
     for (const Kept &kept : batch) {
@@ -255,8 +244,8 @@ void RunningTally::add(const std::vector<Kept> &batch, sqlite3 *db)
                                                   "ORDER BY \"first\" DESC LIMIT 1")
                                        .arg(SqlConnection::quote(m_table)));
             }
-            if (lookup.handle)
-                lookUp(lookup.handle, kept.hash, entry);
+            if (lookup.handle())
+                lookUp(lookup.handle(), kept.hash, entry);
         }
         ++entry.count;
         if ((m_entries.size() + 1) * 2 > m_slots.size())
@@ -328,8 +317,8 @@ bool RunningTally::spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *
         if (!hold || !FilterTablePopulation::execute(db, statement))
             return false;
     }
-    Statement addHash;
-    Statement addOrder;
+    SqliteStatement addHash;
+    SqliteStatement addOrder;
     if (!addHash.prepare(db, QStringLiteral("INSERT INTO %1 (\"run\", \"first\", \"entries\") VALUES (?1, ?2, ?3)").arg(hashes))
         || !addOrder.prepare(db, QStringLiteral("INSERT INTO %1 (\"run\", \"chunk\", \"entries\") VALUES (?1, ?2, ?3)").arg(order)))
         return false;
@@ -366,7 +355,7 @@ bool RunningTally::spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *
     const auto chunks = [count](size_t per) { return (count + per - 1) / per; };
     const auto writeOrder = [&](size_t i) {
         const size_t first = i * OrderChunkEntries;
-        return writeChunk(addOrder.handle, first, std::min(OrderChunkEntries, count - first), sqlite3_int64(i));
+        return writeChunk(addOrder.handle(), first, std::min(OrderChunkEntries, count - first), sqlite3_int64(i));
     };
     if (!writeInBatches(db, gate, stop, committed, chunks(OrderChunkEntries), writeOrder))
         return false;
@@ -374,7 +363,7 @@ bool RunningTally::spill(sqlite3 *db, WriteGate &gate, const std::atomic<bool> *
               [this](quint32 a, quint32 b) { return qint64(m_entries[a].hash) < qint64(m_entries[b].hash); });
     const auto writeHash = [&](size_t i) {
         const size_t first = i * HashChunkEntries;
-        return writeChunk(addHash.handle, first, std::min(HashChunkEntries, count - first),
+        return writeChunk(addHash.handle(), first, std::min(HashChunkEntries, count - first),
                           sqlite3_int64(m_entries[sorted[first]].hash));
     };
     if (!writeInBatches(db, gate, stop, committed, chunks(HashChunkEntries), writeHash) || !markGone(db, gate, stop, committed))
@@ -412,8 +401,8 @@ bool RunningTally::markGone(sqlite3 *db, WriteGate &gate, const std::atomic<bool
             starts.push_back(i);
     }
     const QString order = QStringLiteral("main.") + SqlConnection::quote(orderTable());
-    Statement read;
-    Statement write;
+    SqliteStatement read;
+    SqliteStatement write;
     if (!read.prepare(db, QStringLiteral("SELECT \"entries\" FROM %1 WHERE \"run\" = ?1 AND \"chunk\" = ?2").arg(order))
         || !write.prepare(db, QStringLiteral("UPDATE %1 SET \"entries\" = ?3 WHERE \"run\" = ?1 AND \"chunk\" = ?2").arg(order)))
         return false;
@@ -423,25 +412,25 @@ bool RunningTally::markGone(sqlite3 *db, WriteGate &gate, const std::atomic<bool
         const size_t end = group + 1 < starts.size() ? starts[group + 1] : gone.size();
         const qint32 run = gone[begin].first;
         const sqlite3_int64 number = gone[begin].second / OrderChunkEntries;
-        sqlite3_bind_int(read.handle, 1, run);
-        sqlite3_bind_int64(read.handle, 2, number);
-        if (sqlite3_step(read.handle) == SQLITE_ROW) {
-            chunk.resize(size_t(sqlite3_column_bytes(read.handle, 0)) / sizeof(Packed));
-            std::memcpy(chunk.data(), sqlite3_column_blob(read.handle, 0), chunk.size() * sizeof(Packed));
+        sqlite3_bind_int(read.handle(), 1, run);
+        sqlite3_bind_int64(read.handle(), 2, number);
+        if (sqlite3_step(read.handle()) == SQLITE_ROW) {
+            chunk.resize(size_t(sqlite3_column_bytes(read.handle(), 0)) / sizeof(Packed));
+            std::memcpy(chunk.data(), sqlite3_column_blob(read.handle(), 0), chunk.size() * sizeof(Packed));
         } else {
             chunk.clear();
         }
-        sqlite3_reset(read.handle);
+        sqlite3_reset(read.handle());
         for (size_t i = begin; i < end; ++i) {
             const size_t at = gone[i].second % OrderChunkEntries;
             if (at < chunk.size())
                 chunk[at].gone = 1;
         }
-        sqlite3_bind_int(write.handle, 1, run);
-        sqlite3_bind_int64(write.handle, 2, number);
-        sqlite3_bind_blob64(write.handle, 3, chunk.data(), chunk.size() * sizeof(Packed), SQLITE_STATIC);
-        const bool ok = sqlite3_step(write.handle) == SQLITE_DONE;
-        sqlite3_reset(write.handle);
+        sqlite3_bind_int(write.handle(), 1, run);
+        sqlite3_bind_int64(write.handle(), 2, number);
+        sqlite3_bind_blob64(write.handle(), 3, chunk.data(), chunk.size() * sizeof(Packed), SQLITE_STATIC);
+        const bool ok = sqlite3_step(write.handle()) == SQLITE_DONE;
+        sqlite3_reset(write.handle());
         if (!ok)
             Console::line(QString::fromUtf8(sqlite3_errmsg(db)));
         return ok;
@@ -475,19 +464,19 @@ std::vector<RunningTally::PageRow> RunningTally::page(qint64 offset, int limit, 
     // Each spill in page order; a value also in memory is counted there. The spill whose next row
     // comes first sits on top of the heap.
     struct Cursor {
-        Statement statement;
+        SqliteStatement statement;
         std::vector<Packed> chunk;
         size_t next = 0;
         PageRow row{};
     };
     std::vector<Cursor> cursors(static_cast<size_t>(m_runs));
     const auto advance = [this](Cursor &cursor) {
-        while (cursor.statement.handle) {
+        while (cursor.statement.handle()) {
             if (cursor.next >= cursor.chunk.size()) {
-                if (sqlite3_step(cursor.statement.handle) != SQLITE_ROW)
+                if (sqlite3_step(cursor.statement.handle()) != SQLITE_ROW)
                     return false;
-                cursor.chunk.resize(size_t(sqlite3_column_bytes(cursor.statement.handle, 0)) / sizeof(Packed));
-                std::memcpy(cursor.chunk.data(), sqlite3_column_blob(cursor.statement.handle, 0),
+                cursor.chunk.resize(size_t(sqlite3_column_bytes(cursor.statement.handle(), 0)) / sizeof(Packed));
+                std::memcpy(cursor.chunk.data(), sqlite3_column_blob(cursor.statement.handle(), 0),
                             cursor.chunk.size() * sizeof(Packed));
                 cursor.next = 0;
                 continue;
