@@ -31,12 +31,14 @@ constexpr int kMaskedFilters = 64;
 // Rows between looks at the stop flag in the reading loops.
 constexpr qint64 kStopCheckRows = 4096;
 
-QString attributeColumns(int count, const QString &prefix = QString())
+// ", a0, a1, ..." for the attribute columns, or nothing without any: each item is `pattern` with
+// its index from `first` on.
+QString attributeTail(int count, const QString &pattern, int first = 0)
 {
-    QStringList columns;
+    QString tail;
     for (int i = 0; i < count; ++i)
-        columns << prefix + QStringLiteral("a%1").arg(i);
-    return columns.join(QLatin1String(", "));
+        tail += QStringLiteral(", ") + pattern.arg(i + first);
+    return tail;
 }
 
 } // namespace
@@ -55,18 +57,13 @@ public:
     bool prepare()
     {
         const int attributes = int(m_graph.m_attributeNames.size());
-        QStringList parameters;
-        for (int i = 0; i < attributes; ++i)
-            parameters << QStringLiteral("?%1").arg(i + 4);
-        const QString attributeList = attributes > 0 ? QStringLiteral(", ") + attributeColumns(attributes) : QString();
-        const QString attributeValues =
-            attributes > 0 ? QStringLiteral(", ") + parameters.join(QLatin1String(", ")) : QString();
         sqlite3 *db = m_graph.m_db;
         return m_upsertKey.prepare(db, QStringLiteral("INSERT INTO node_key (key, place, id) VALUES (?1, ?2, ?2) "
                                                       "ON CONFLICT (key) DO UPDATE SET id = excluded.id RETURNING place"))
                && m_writeNode.prepare(db, QStringLiteral("INSERT OR REPLACE INTO node (place, id, label%1) "
                                                          "VALUES (?1, ?2, ?3%2)")
-                                              .arg(attributeList, attributeValues))
+                                              .arg(attributeTail(attributes, QStringLiteral("a%1")),
+                                                   attributeTail(attributes, QStringLiteral("?%1"), 4)))
                && m_findKey.prepare(db, QStringLiteral("SELECT place, id FROM node_key WHERE key = ?1"))
                && m_addKey.prepare(db, QStringLiteral("INSERT INTO node_key (key, place, id) VALUES (?1, ?2, ?2)"))
                && m_addNode.prepare(db, QStringLiteral("INSERT INTO node (place, id, label) VALUES (?1, ?1, ?2)"))
@@ -224,14 +221,13 @@ bool StreamedGraph::open(const QString &besideFile)
     m_interrupt.emplace(m_db, m_stop, 10000);
     // Nothing here outlives the export: no journal, no syncing.
     const int attributes = int(m_attributeNames.size());
-    const QString attributeList = attributes > 0 ? QStringLiteral(", ") + attributeColumns(attributes) : QString();
     return execute(QStringLiteral("PRAGMA journal_mode = OFF"))
            && execute(QStringLiteral("PRAGMA synchronous = OFF"))
            && execute(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"))
            && execute(QStringLiteral("PRAGMA temp_store = FILE"))
            && execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKibibytes))
            && execute(QStringLiteral("CREATE TABLE node_key (key BLOB PRIMARY KEY, place INTEGER, id INTEGER) WITHOUT ROWID"))
-           && execute(QStringLiteral("CREATE TABLE node (place INTEGER PRIMARY KEY, id INTEGER, label%1)").arg(attributeList))
+           && execute(QStringLiteral("CREATE TABLE node (place INTEGER PRIMARY KEY, id INTEGER, label%1)").arg(attributeTail(attributes, QStringLiteral("a%1"))))
            && execute(QStringLiteral("CREATE TABLE entry (seq INTEGER PRIMARY KEY, fp, tp, fid, tid, lo, hi, filter, kind, time)"))
            && execute(QStringLiteral("CREATE TABLE account (text TEXT PRIMARY KEY) WITHOUT ROWID"))
            && execute(QStringLiteral("BEGIN"));
@@ -361,12 +357,10 @@ bool StreamedGraph::finishCursor(const SqliteRowCursor &cursor) const
 bool StreamedGraph::forEachNode(const NodeVisitor &visit) const
 {
     const int attributes = int(m_attributeNames.size());
-    const QString attributeList = attributes > 0 ? attributeColumns(attributes, QStringLiteral("n.")) + QStringLiteral(", ")
-                                                 : QString();
     const bool pseudonymised = m_pseudonyms && m_pseudonyms->isActive();
     SqliteRowCursor cursor(
-        m_db, QStringLiteral("SELECT n.id, n.label, %1%2, %3 FROM node n %4 ORDER BY n.place")
-                  .arg(attributeList,
+        m_db, QStringLiteral("SELECT n.id, n.label%1, %2, %3 FROM node n %4 ORDER BY n.place")
+                  .arg(attributeTail(attributes, QStringLiteral("n.a%1")),
                        m_timed ? QStringLiteral("t.time") : QStringLiteral("NULL"),
                        pseudonymised ? QStringLiteral("EXISTS (SELECT 1 FROM account WHERE text = n.label)")
                                      : QStringLiteral("0"),
