@@ -85,7 +85,7 @@ public slots:
     /// Shows the time-series export dialog, made on first use after a reset, with its filter
     /// choices refreshed from the chain.
     void exportTimeSeries();
-    // The other exports and the collector are added with their dialogs.
+    /// Shows the network export dialog, made on first use after a reset, its choices refreshed.
     void exportGraph();
     /// Shows the map export dialog, made on first use after a reset, its choices refreshed.
     void exportGeo();
