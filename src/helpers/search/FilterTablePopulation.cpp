@@ -429,17 +429,7 @@ bool FilterTablePopulation::writeRun(size_t first, size_t end, std::vector<Runni
     // New rows take the row numbers after the table's largest, one by one in the select's order.
     for (qint64 i = 0; i < std::min(changes, rows); ++i)
         tallied.push_back({m_kept[first + size_t(i)].hash, last - changes + 1 + i});
-    if (m_insertKeyRange.handle()) {
-        sqlite3_bind_int64(m_insertKeyRange.handle(), 1, from);
-        sqlite3_bind_int64(m_insertKeyRange.handle(), 2, to);
-        if (sqlite3_step(m_insertKeyRange.handle()) == SQLITE_DONE) {
-            m_lastKeyWritten = to;
-            m_anyKeyWritten = true;
-        } else {
-            reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_insertKeyRange.handle())));
-        }
-        sqlite3_reset(m_insertKeyRange.handle());
-    }
+    writeKeys(from, to);
     return true;
 }
 
@@ -452,7 +442,7 @@ bool FilterTablePopulation::writeOne(const Kept &kept, std::vector<RunningTally:
     const bool ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_changes(m_db) > 0;
     if (ok) {
         tallied.push_back({kept.hash, sqlite3_last_insert_rowid(m_db)});
-        writeKey(kept.key);
+        writeKeys(kept.key, kept.key);
     } else {
         reportFailure(m_db, QString::fromUtf8(sqlite3_sql(insert)));
         --m_written;
@@ -461,20 +451,23 @@ bool FilterTablePopulation::writeOne(const Kept &kept, std::vector<RunningTally:
     return ok;
 }
 
-bool FilterTablePopulation::writeKey(qint64 key)
+bool FilterTablePopulation::writeKeys(qint64 from, qint64 to)
 {
     // Rows come in key order, so the items of one list row come together: one insert per row.
-    if (!m_insertKey.handle() || (m_anyKeyWritten && key == m_lastKeyWritten))
+    if (!m_insertKey.handle() || (m_anyKeyWritten && to == m_lastKeyWritten))
         return true;
-    sqlite3_bind_int64(m_insertKey.handle(), 1, key);
-    const bool ok = sqlite3_step(m_insertKey.handle()) == SQLITE_DONE;
+    sqlite3_stmt *insert = from == to ? m_insertKey.handle() : m_insertKeyRange.handle();
+    sqlite3_bind_int64(insert, 1, from);
+    if (from != to)
+        sqlite3_bind_int64(insert, 2, to);
+    const bool ok = sqlite3_step(insert) == SQLITE_DONE;
     if (ok) {
-        m_lastKeyWritten = key;
+        m_lastKeyWritten = to;
         m_anyKeyWritten = true;
     } else {
-        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(m_insertKey.handle())));
+        reportFailure(m_db, QString::fromUtf8(sqlite3_sql(insert)));
     }
-    sqlite3_reset(m_insertKey.handle());
+    sqlite3_reset(insert);
     return ok;
 }
 

@@ -109,7 +109,8 @@ private:
     bool queryText(const QString &statement, const QString &bound, QString *text);
     bool readBatch(const RowStep &step, const Progress &progress, const std::atomic<bool> *stop, bool &more);
     bool writeBatch(const std::atomic<bool> *stop, const Committed &committed);
-    bool writeKey(qint64 key);
+    /// Writes the keys from `from` to `to` (one key when equal) into the key table.
+    bool writeKeys(qint64 from, qint64 to);
     size_t runEnd(size_t first) const;
     bool writeRun(size_t first, size_t end, std::vector<RunningTally::Kept> &tallied);
     bool writeOne(const Kept &kept, std::vector<RunningTally::Kept> &tallied);
