@@ -2,6 +2,7 @@
 // The map export dialog over a real chain: its selectors and remembered settings, its warnings,
 // the files it writes, and the points a preview hands to the map page, in order.
 #include "ExportGeo.h"
+#include "database/JobRunner.h"
 #include "FileIOGUI.h"
 #include "FilterPanelDriver.h"
 #include "Global.h"
@@ -269,16 +270,23 @@ private slots:
     void previewHandsThePointsOver_data()
     {
         QTest::addColumn<bool>("show");
-        QTest::newRow("Show") << true;
-        QTest::newRow("Hide") << false;
+        QTest::addColumn<bool>("asJob");
+        QTest::newRow("Show") << true << false;
+        QTest::newRow("Hide") << false << false;
+        // As the window runs it: the points are read on the runner's thread.
+        QTest::newRow("Show, a job of the window's runner") << true << true;
     }
 
     // The page receives the first filter's points, fitBounds, the second's, fitBounds; Bad is left off.
     void previewHandsThePointsOver()
     {
         QFETCH(bool, show);
+        QFETCH(bool, asJob);
         buildChain();
         auto dialog = makeDialog();
+        JobRunner runner(m_window->dbHelper());
+        if (asJob)
+            dialog->setJobRunner(&runner);
         choose(*dialog, 1, 2, 3, {"1_xs", "2_ys"});
         child<QRadioButton>(dialog.get(), show ? "radioButtonShowLabels" : "radioButtonHideLabels")->setChecked(true);
         dialog->show();
@@ -299,7 +307,7 @@ private slots:
         }
         QCOMPARE(names, (QStringList{"London", "Paris", "Sydney", "New York"}));
         // Bad's row is counted where the user sees the map, not only on the console.
-        QCOMPARE(map->pointCount(), QStringLiteral("1 of 5 rows have no usable point"));
+        QTRY_COMPARE(map->pointCount(), QStringLiteral("1 of 5 rows have no usable point"));
         QCOMPARE(child<QLabel>(dialog.get(), "labelPointCount")->text(), map->pointCount());
 
         // Save writes the view as PNG, starting from tavrick_map in the home folder.

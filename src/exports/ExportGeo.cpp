@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QThread>
 #include <QPushButton>
 
 namespace {
@@ -206,34 +207,66 @@ void ExportGeo::previewGeo()
 void ExportGeo::loadFinished(bool ok)
 {
     Q_UNUSED(ok) // a page that failed still gets its calls: what it shows is its own affair
-    MapWindow *window = m_mapWindow;
+    QPointer<MapWindow> window = m_mapWindow;
     if (!window)
         return;
     disconnect(window, &MapWindow::signalLoadFinished, this, &ExportGeo::loadFinished);
-    const WaitCursor wait;
     const GeoPointColumns columns = chosenColumns();
     const bool show = Global::ExportGeo::showLabels;
     // The page's labels go into a saved image: they are pseudonymised as the exports are.
-    const Pseudonymiser pseudonyms = labelPseudonyms();
-    const Pseudonymiser::Role labelRole = pseudonyms.roleOf(columns.label);
-    GeoMarkerScript script([window](const QString &run) { window->runScript(run); });
-    GeoPoint point;
-    // A row met once the map is full is not drawn, and no further row is read.
-    bool full = false;
-    for (const QString &filter : std::as_const(m_previewFilters)) {
-        GeoPointRows rows(*m_dBHelper, m_choices.groupOutputs(filter), columns);
-        while (!full && rows.next(point)) {
-            full = script.full();
-            pseudonyms.rewriteCell(point.label, labelRole);
-            script.addMarker(point, show);
+    auto pseudonyms = std::make_shared<const Pseudonymiser>(labelPseudonyms());
+    std::vector<std::vector<PanelOutput>> groups;
+    for (const QString &filter : std::as_const(m_previewFilters))
+        groups.push_back(m_choices.groupOutputs(filter));
+    auto drawn = std::make_shared<PreviewDrawn>();
+    DBHelper *db = m_dBHelper;
+    // The points are read as a job; their script runs reach the page on the window's thread.
+    JobRunner::Work work = [db, window, groups, columns, show, pseudonyms, drawn](JobContext &job) {
+        const Pseudonymiser::Role labelRole = pseudonyms->roleOf(columns.label);
+        GeoMarkerScript script([window](const QString &run) {
+            if (QThread::currentThread() == qApp->thread()) {
+                if (window)
+                    window->runScript(run);
+                return;
+            }
+            QMetaObject::invokeMethod(qApp, [window, run] {
+                if (window)
+                    window->runScript(run);
+            }, Qt::QueuedConnection);
+        });
+        GeoPoint point;
+        qint64 rows = 0;
+        // A row met once the map is full is not drawn, and no further row is read.
+        for (const std::vector<PanelOutput> &outputs : groups) {
+            GeoPointRows cursor(*db, outputs, columns, job.connection());
+            while (!drawn->full && !job.stopped() && cursor.next(point)) {
+                drawn->full = script.full();
+                pseudonyms->rewriteCell(point.label, labelRole);
+                script.addMarker(point, show);
+                if ((++rows & 1023) == 0)
+                    job.setDone(rows);
+            }
+            script.fitBounds();
+            if (drawn->full || job.stopped())
+                break;
         }
-        script.fitBounds();
-        if (full)
-            break;
+        script.flush();
+        Console::line(script.summary());
+        drawn->placed = script.placed();
+        drawn->leftOff = script.leftOff();
+    };
+    QPointer<ExportGeo> dialog(this);
+    JobRunner::Done done = [dialog, drawn](bool cancelled) {
+        if (dialog && !cancelled)
+            dialog->showPointCount(drawn->leftOff, drawn->placed + drawn->leftOff, drawn->full);
+    };
+    if (!m_jobs) {
+        const WaitCursor wait;
+        JobRunner::runHere(m_dBHelper->connectionName(), work, done);
+        return;
     }
-    script.flush();
-    Console::line(script.summary());
-    showPointCount(script.leftOff(), script.placed() + script.leftOff(), full);
+    if (!m_jobs->start(QStringLiteral("Drawing the map..."), std::move(work), std::move(done)))
+        warn(window, QStringLiteral("Another task is running: wait for it to end or cancel it, then show the preview again."));
 }
 
 void ExportGeo::saveMap()

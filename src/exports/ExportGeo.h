@@ -78,6 +78,13 @@ public slots:
     void proposePointOrder();
 
 private:
+    /// What a preview drew: points placed, rows left off the map, and whether it filled up.
+    struct PreviewDrawn {
+        qint64 placed = 0;
+        qint64 leftOff = 0;
+        bool full = false;
+    };
+
     void fillColumnSelector(QComboBox *selector, const QStringList &columns, int index);
     static QString chosenColumn(const QComboBox *selector);
     void warn(QWidget *parent, const QString &text);
