@@ -9,8 +9,8 @@
 #include "FileIOGUI.h"
 #include "GetBaseNames.h"
 #include "Global.h"
+#include "JobProgressDialog.h"
 #include "MapWindow.h"
-#include "WaitCursor.h"
 #include "WebEngineCheck.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
@@ -260,12 +260,9 @@ void ExportGeo::loadFinished(bool ok)
         if (dialog && !cancelled)
             dialog->showPointCount(drawn->leftOff, drawn->placed + drawn->leftOff, drawn->full);
     };
-    if (!m_jobs) {
-        const WaitCursor wait;
-        JobRunner::runHere(m_dBHelper->connectionName(), work, done);
-        return;
-    }
-    if (!m_jobs->start(QStringLiteral("Drawing the map..."), std::move(work), std::move(done)))
+    // The map window is modal over the window's own progress bar: the Cancel sits over the map.
+    if (!JobProgressDialog::run(m_jobs, m_dBHelper->connectionName(), QStringLiteral("Drawing the map..."),
+                                std::move(work), std::move(done), window))
         warn(window, QStringLiteral("Another task is running: wait for it to end or cancel it, then show the preview again."));
 }
 
@@ -338,12 +335,8 @@ void ExportGeo::outputExportValues(const QString &ext)
         if (dialog && !written->result.cancelled)
             dialog->reportWrite(*written, path);
     };
-    if (!m_jobs) {
-        const WaitCursor wait;
-        JobRunner::runHere(m_dBHelper->connectionName(), work, done);
-        return;
-    }
-    if (!m_jobs->start(QStringLiteral("Saving map data..."), std::move(work), std::move(done)))
+    if (!JobProgressDialog::run(m_jobs, m_dBHelper->connectionName(), QStringLiteral("Saving map data..."),
+                                std::move(work), std::move(done)))
         warn(this, QStringLiteral("Another task is running: wait for it to end or cancel it, then save again."));
 }
 

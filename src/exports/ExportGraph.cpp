@@ -26,7 +26,6 @@
 #include "JobProgressDialog.h"
 #include "NetworkPlottable.h"
 #include "PlotWindow.h"
-#include "WaitCursor.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
 #include "database/JobRunner.h"
@@ -319,18 +318,10 @@ std::optional<NetworkRequest> ExportGraph::graphRequest() const
 
 void ExportGraph::runJob(const QString &title, JobRunner::Work work, JobRunner::Done done, bool overDialog)
 {
-    if (!m_jobs) {
-        const WaitCursor wait;
-        JobRunner::runHere(m_dBHelper->connectionName(), work, done);
-        return;
-    }
-    if (!m_jobs->start(title, std::move(work), std::move(done))) {
-        warn(QStringLiteral("Another task is running: wait for it to end or cancel it, then try again."));
-        return;
-    }
     // While this dialog stays open it is modal over the window's own progress bar: a Cancel sits over it.
-    if (overDialog)
-        new JobProgressDialog(m_jobs, title, this);
+    if (!JobProgressDialog::run(m_jobs, m_dBHelper->connectionName(), title, std::move(work), std::move(done),
+                                overDialog ? this : nullptr))
+        warn(QStringLiteral("Another task is running: wait for it to end or cancel it, then try again."));
 }
 
 void ExportGraph::previewGraph()

@@ -10,7 +10,6 @@
 #include "Global.h"
 #include "JobProgressDialog.h"
 #include "PlotWindow.h"
-#include "WaitCursor.h"
 #include "WidgetPairList.h"
 #include "database/DBHelper.h"
 #include "database/JobRunner.h"
@@ -163,17 +162,9 @@ void ExportTimeSeries::formSeries(const QString &label, SeriesUse use)
         if (dialog && !cancelled && series->status != TimeSeries::Status::Cancelled)
             use(series);
     };
-    if (!m_jobs) {
-        const WaitCursor wait;
-        JobRunner::runHere(m_dBHelper->connectionName(), work, done);
-        return;
-    }
-    if (!m_jobs->start(label, std::move(work), std::move(done))) {
-        warn(QStringLiteral("Another task is running: wait for it to end or cancel it, then try again."));
-        return;
-    }
     // This dialog is modal over the window's own progress bar: the Cancel sits over it instead.
-    new JobProgressDialog(m_jobs, label, this);
+    if (!JobProgressDialog::run(m_jobs, m_dBHelper->connectionName(), label, std::move(work), std::move(done), this))
+        warn(QStringLiteral("Another task is running: wait for it to end or cancel it, then try again."));
 }
 
 // A bin limit stops with its own message; a note is shown and the work goes on.

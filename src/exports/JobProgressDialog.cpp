@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "JobProgressDialog.h"
 
-#include "database/JobRunner.h"
+#include "WaitCursor.h"
 
 #include <algorithm>
 
@@ -25,4 +25,19 @@ JobProgressDialog::JobProgressDialog(JobRunner *runner, const QString &label, QW
         setValue(int(std::min(done, total) * 1000 / total));
     });
     connect(runner, &JobRunner::finished, this, &QWidget::close);
+}
+
+bool JobProgressDialog::run(JobRunner *runner, const QString &connection, const QString &label, JobRunner::Work work,
+                            JobRunner::Done done, QWidget *over)
+{
+    if (!runner) {
+        const WaitCursor wait;
+        JobRunner::runHere(connection, work, done);
+        return true;
+    }
+    if (!runner->start(label, std::move(work), std::move(done)))
+        return false;
+    if (over)
+        new JobProgressDialog(runner, label, over);
+    return true;
 }

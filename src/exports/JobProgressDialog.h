@@ -3,7 +3,7 @@
 
 #include <QProgressDialog>
 
-class JobRunner;
+#include "database/JobRunner.h"
 
 /// A window-modal progress dialog over an export dialog that stays open while its job runs (a
 /// preview, or the forming before a save asks for its path): it follows the runner's rows done of
@@ -16,4 +16,10 @@ class JobProgressDialog : public QProgressDialog
 public:
     /// Shown over `parent` (after a short delay) while the running job of `runner` lasts.
     JobProgressDialog(JobRunner *runner, const QString &label, QWidget *parent);
+
+    /// Starts `work` as a job of `runner`, with a progress dialog over `over` when it is given (a
+    /// modal window that stays open), or runs it here through `connection` under a wait cursor when
+    /// there is no runner; false, with nothing run, when the runner has another job.
+    static bool run(JobRunner *runner, const QString &connection, const QString &label, JobRunner::Work work,
+                    JobRunner::Done done, QWidget *over = nullptr);
 };
